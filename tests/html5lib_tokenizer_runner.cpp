@@ -10,6 +10,7 @@
 // Usage: html5lib_tokenizer_runner [--list-failures] [--verbose]
 //   --list-failures  print every failing test as an expectations entry
 //   --verbose        print details of every failing test, listed or not
+//   --error-counts   print every run whose parse-error count differs
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -339,10 +340,12 @@ std::vector<std::string> test_files(const std::string& dir) {
 int main(int argc, char** argv) {
   bool list_failures = false;
   bool verbose = false;
+  bool error_counts = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--list-failures") list_failures = true;
     if (arg == "--verbose") verbose = true;
+    if (arg == "--error-counts") error_counts = true;
   }
 
   const std::string suite = tansy_test::html5lib_tests_dir();
@@ -410,7 +413,13 @@ int main(int argc, char** argv) {
         const Actual actual =
             run_lexer(input, state, has_last_start_tag ? &last_start_tag : nullptr);
         const bool passed = actual.tokens == expected.tokens;
-        if (actual.errors == expected.errors) ++figures.errors_agree;
+        if (actual.errors == expected.errors) {
+          ++figures.errors_agree;
+        } else if (error_counts) {
+          std::printf("error count %zu, expected %zu: %s (%s) input %s\n", actual.errors,
+                      expected.errors, key.c_str(), description.c_str(),
+                      show(json(input)).c_str());
+        }
 
         auto entry = expectations.find(key);
         const bool listed = entry != expectations.end();

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "parser/parser.h"
+#include "test_support.h"
 #include "util.h"
 
 namespace {
@@ -58,13 +60,14 @@ class TreeBuilder {
   }
 
   TansyNode* element(TansyNode* parent, TansyTag tag, TansyNamespaceEnum ns = TANSY_NAMESPACE_HTML,
-                     const char* original_tag = nullptr) {
+                     std::string_view original_tag = {}) {
     TansyNode* n = node(tag == TANSY_TAG_TEMPLATE && ns == TANSY_NAMESPACE_HTML
                             ? TANSY_NODE_TEMPLATE
                             : TANSY_NODE_ELEMENT);
     n->v.element.tag = tag;
     n->v.element.tag_namespace = ns;
-    if (original_tag) n->v.element.original_tag = {original_tag, std::strlen(original_tag)};
+    // The spans point at string literals, which outlive the tree.
+    if (!original_tag.empty()) n->v.element.original_tag = {original_tag.data(), original_tag.size()};
     append(parent, n);
     if (parent == output_.document && !output_.root) output_.root = n;
     return n;
@@ -249,19 +252,40 @@ TEST(TreeDumpTest, UnknownTagsPrintTheirWrittenNameLowerCased) {
   TansyNode* body = t.element(html, TANSY_TAG_BODY);
   t.element(body, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_HTML, "<My-Widget data-x=1>");
   t.element(body, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_HTML, "<X/>");
-  TansyNode* svg = t.element(body, TANSY_TAG_SVG, TANSY_NAMESPACE_SVG, "<svg>");
-  t.element(svg, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_SVG, "<CLIPPATH id=c>");
-  t.element(svg, TANSY_TAG_FOREIGNOBJECT, TANSY_NAMESPACE_SVG, "<foreignobject>");
-  t.element(svg, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_SVG, "<Custom>");
+  t.element(body, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_HTML, std::string_view("<a\0b>", 5));
+  TansyNode* math = t.element(body, TANSY_TAG_MATH, TANSY_NAMESPACE_MATHML, "<math>");
+  t.element(math, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_MATHML, "<MFenced open=(>");
   EXPECT_EQ(t.dump(),
             "| <html>\n"
             "|   <body>\n"
             "|     <my-widget>\n"
             "|     <x>\n"
-            "|     <svg svg>\n"
-            "|       <svg clipPath>\n"
-            "|       <svg foreignObject>\n"
-            "|       <svg custom>\n");
+            "|     <a\xEF\xBF\xBD" "b>\n"
+            "|     <math math>\n"
+            "|       <math mfenced>\n");
+}
+
+TEST(TreeDumpTest, SvgElementsUseTheirMixedCaseNames) {
+  TansyStringPiece probe = {"foreignobject", 13};
+  if (!tansy_normalize_svg_tagname(&probe)) {
+    if (tansy_test::running_in_ci()) FAIL() << "tansy_normalize_svg_tagname knows no SVG names";
+    GTEST_SKIP() << "tansy_normalize_svg_tagname knows no SVG names yet";
+  }
+  TreeBuilder t;
+  TansyNode* html = t.element(t.document(), TANSY_TAG_HTML);
+  TansyNode* svg = t.element(html, TANSY_TAG_SVG, TANSY_NAMESPACE_SVG, "<svg>");
+  t.element(svg, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_SVG, "<CLIPPATH id=c>");
+  t.element(svg, TANSY_TAG_FOREIGNOBJECT, TANSY_NAMESPACE_SVG, "<foreignobject>");
+  t.element(svg, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_SVG, "<Custom>");
+  // Only SVG elements take the mixed-case form.
+  t.element(html, TANSY_TAG_UNKNOWN, TANSY_NAMESPACE_HTML, "<clippath>");
+  EXPECT_EQ(t.dump(),
+            "| <html>\n"
+            "|   <svg svg>\n"
+            "|     <svg clipPath>\n"
+            "|     <svg foreignObject>\n"
+            "|     <svg custom>\n"
+            "|   <clippath>\n");
 }
 
 TEST(TreeDumpTest, FragmentDumpsTheChildrenOfTheRoot) {

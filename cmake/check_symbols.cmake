@@ -14,8 +14,11 @@ set(actual "")
 string(REPLACE "\n" ";" lines "${nm_output}")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]* *([A-Z]) +([^ @]+)")
-    if(NOT CMAKE_MATCH_1 STREQUAL "A")  # version-definition markers
-      list(APPEND actual "${CMAKE_MATCH_2}")
+    set(symbol "${CMAKE_MATCH_2}")
+    # Skip version-definition markers (type A) and the markers that sanitizer
+    # instrumentation adds beside each global.
+    if(NOT CMAKE_MATCH_1 STREQUAL "A" AND NOT symbol MATCHES "^__(odr_)?asan")
+      list(APPEND actual "${symbol}")
     endif()
   endif()
 endforeach()

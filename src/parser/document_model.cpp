@@ -4,8 +4,17 @@
 namespace tansy {
 namespace {
 
+// The node's type as a plain integer: a caller in C may store any value in
+// the field, and an out-of-range value must not be read as the enumeration.
+int32_t type_of(const TansyNode* node) {
+  int32_t type;
+  static_assert(sizeof(type) == sizeof(node->type));
+  std::memcpy(&type, &node->type, sizeof(type));
+  return type;
+}
+
 TansyVector* children_of(TansyNode* node) {
-  switch (node->type) {
+  switch (type_of(node)) {
     case TANSY_NODE_DOCUMENT:
       return &node->v.document.children;
     case TANSY_NODE_ELEMENT:
@@ -18,7 +27,8 @@ TansyVector* children_of(TansyNode* node) {
 
 // First visit of a node: an element's attributes go before its children.
 void release_before_children(TansyParser* parser, TansyNode* node) {
-  if (node->type != TANSY_NODE_ELEMENT && node->type != TANSY_NODE_TEMPLATE) return;
+  const int32_t type = type_of(node);
+  if (type != TANSY_NODE_ELEMENT && type != TANSY_NODE_TEMPLATE) return;
   TansyElement* element = &node->v.element;
   for (uint32_t i = 0; i < element->attributes.length; ++i) {
     tansy_destroy_attribute(parser, static_cast<TansyAttribute*>(element->attributes.data[i]));
@@ -28,7 +38,7 @@ void release_before_children(TansyParser* parser, TansyNode* node) {
 
 // Last visit, once every child is gone: the rest of the payload, then the node.
 void release_after_children(TansyParser* parser, TansyNode* node) {
-  switch (node->type) {
+  switch (type_of(node)) {
     case TANSY_NODE_DOCUMENT: {
       TansyDocument* doc = &node->v.document;
       tansy_vector_destroy(parser, &doc->children);

@@ -128,10 +128,10 @@ TEST(DocumentStartTest, HeadElementAfterHeadGoesIntoTheHead) {
 }
 
 TEST(DocumentStartTest, SelfClosingHeadTags) {
-  Parsed voids("<!DOCTYPE html><meta charset=\"x\"/><link/><base/>");
+  Parsed voids("<!DOCTYPE html><head><meta charset=\"x\"/><link/><base/>");
   EXPECT_EQ(voids.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
   EXPECT_EQ(outline(voids.head()), "head(meta,link,base)");
-  Parsed title("<!DOCTYPE html><title/>x</title>");
+  Parsed title("<!DOCTYPE html><head><title/>x</title>");
   EXPECT_EQ(title.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 1);
   EXPECT_EQ(outline(title.head()), "head(title(\"x\"))");
 }

@@ -123,9 +123,12 @@ TEST(ReconstructionTest, ReopensImplicitlyClosedFormatting) {
   EXPECT_EQ(bs[1]->v.element.start_pos.offset, bs[0]->v.element.start_pos.offset);
 }
 
-TEST(ReconstructionTest, StopsAtAMarker) {
-  Parsed p(kDoctype + "<p><b></p><object>x");
-  EXPECT_EQ(outline(p.body()), "body(p(b),object(\"x\"))");
+TEST(ReconstructionTest, NeverReachesPastAMarker) {
+  // The object reopens the b first; inside the object the b is out of reach:
+  // its end tag is dropped without an error and the text gets no new b.
+  Parsed p(kDoctype + "<p><b></p><object></b>x");
+  EXPECT_EQ(outline(p.body()), "body(p(b),b(object(\"x\")))");
+  EXPECT_EQ(p.parser_errors(), 3);  // </p> with b open, then b and object left open
 }
 
 TEST(AdoptionAgencyTest, MisnestedParagraphMovesOutOfTheFormatting) {

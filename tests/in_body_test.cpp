@@ -161,7 +161,7 @@ TEST(InBodyTest, IsindexDefaultsAndNesting) {
   // Inside an open form it is dropped.
   Parsed nested(kDoctype + "<form><isindex>");
   EXPECT_EQ(outline(nested.body()), "body(form)");
-  EXPECT_EQ(nested.parser_errors(), 1);
+  EXPECT_EQ(nested.parser_errors(), 2);  // isindex, and the form left open
   // An empty prompt leaves no text, and later whitespace stays whitespace.
   Parsed empty(kDoctype + "<isindex prompt=''> ");
   EXPECT_EQ(outline(empty.body()), "body(form(hr,label(input),hr),\" \")");
@@ -208,7 +208,7 @@ TEST(InBodyTest, TableClosesAParagraphOutsideQuirksMode) {
 }
 
 TEST(InBodyTest, SelfClosingFlag) {
-  Parsed p(kDoctype + "<svg/><br/><div/>");
+  Parsed p(kDoctype + "<body><svg/><br/><div/>");
   EXPECT_EQ(outline(p.body()), "body(svg,br,div)");
   // Only the div leaves its self-closing flag unacknowledged.
   EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 1);

@@ -5,6 +5,7 @@
 #include <tansy/tansy.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tansy_test {
@@ -12,9 +13,11 @@ namespace tansy_test {
 // Owns one parse result.
 class Parsed {
  public:
-  explicit Parsed(const std::string& html, TansyOptions options = kTansyDefaultOptions)
-      : options_(options),
-        output_(tansy_parse_with_options(&options_, html.data(), html.size())) {}
+  // Spans in the result point into the input, so the input is kept here.
+  explicit Parsed(std::string html, TansyOptions options = kTansyDefaultOptions)
+      : input_(std::move(html)),
+        options_(options),
+        output_(tansy_parse_with_options(&options_, input_.data(), input_.size())) {}
   ~Parsed() { tansy_destroy_output(&options_, output_); }
   Parsed(const Parsed&) = delete;
   Parsed& operator=(const Parsed&) = delete;
@@ -47,6 +50,7 @@ class Parsed {
   int parser_errors() const { return count_errors(TANSY_ERR_PARSER); }
 
  private:
+  std::string input_;
   TansyOptions options_;
   TansyOutput* output_;
 };

@@ -43,6 +43,17 @@ int print_message(TansyParser* parser, TansyStringBuffer* output, const char* fo
 
 namespace {
 
+// Callers may hand in records whose kind fields hold values outside the
+// enumerations; read them as plain integers so that such values are merely
+// unknown rather than undefined.
+template <typename Enum>
+int raw_value(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 void append_bytes(TansyParser* parser, const char* data, size_t length, TansyStringBuffer* output) {
   TansyStringPiece piece = {data, length};
   tansy_string_buffer_append_string(parser, &piece, output);
@@ -71,12 +82,13 @@ void print_tag_stack(TansyParser* parser, const TansyParserError* error,
 // and the type of the token being handled.
 void handle_parser_error(TansyParser* parser, const TansyParserError* error,
                          TansyStringBuffer* output) {
-  if (error->parser_state == TANSY_INSERTION_MODE_INITIAL &&
-      error->input_type != TANSY_TOKEN_DOCTYPE) {
+  int input_type = raw_value(error->input_type);
+  if (raw_value(error->parser_state) == TANSY_INSERTION_MODE_INITIAL &&
+      input_type != TANSY_TOKEN_DOCTYPE) {
     append_literal(parser, "The doctype must be the first token in the document", output);
     return;
   }
-  switch (error->input_type) {
+  switch (input_type) {
     case TANSY_TOKEN_DOCTYPE:
       append_literal(parser, "This is not a legal doctype", output);
       return;
@@ -130,7 +142,7 @@ void tansy_error_to_string(TansyParser* parser, const TansyError* error,
   using tansy::print_message;
   print_message(parser, output, "@%u:%u: ", static_cast<unsigned>(error->position.line),
                 static_cast<unsigned>(error->position.column));
-  switch (error->type) {
+  switch (tansy::raw_value(error->type)) {
     case TANSY_ERR_UTF8_INVALID:
       print_message(parser, output, "Invalid UTF8 character 0x%x",
                     static_cast<unsigned>(error->v.codepoint & 0xffffffffu));

@@ -155,6 +155,9 @@ const Rules kDocumentRules = {"document start and in-body", "<!DOCTYPE html><p>x
                               {TANSY_TAG_LAST},
                               "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n"
                               "|     <p>\n|       \"x\"\n"};
+const Rules kEndTagRules = {"in-body end tag", "<!DOCTYPE html></p>", {TANSY_TAG_LAST},
+                            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n"
+                            "|     <p>\n"};
 const Rules kFormattingRules = {"formatting element", "<b><p>x</b>y", {TANSY_TAG_LAST},
                                 "| <html>\n|   <head>\n|   <body>\n|     <b>\n|     <p>\n"
                                 "|       <b>\n|         \"x\"\n|       \"y\"\n"};
@@ -243,7 +246,6 @@ TEST(ParserTest, ParseFlagsRecordHowElementsWereMadeAndClosed) {
   constexpr unsigned kByParser = TANSY_INSERTION_BY_PARSER;
   constexpr unsigned kImplicit = TANSY_INSERTION_IMPLICIT_END_TAG;
   constexpr unsigned kImplied = TANSY_INSERTION_IMPLIED;
-  constexpr unsigned kConverted = TANSY_INSERTION_CONVERTED_FROM_END_TAG;
   const FlagCase cases[] = {
       // Written and closed by its own end tag: no bits at all.
       {"<!DOCTYPE html><div></div>", TANSY_TAG_DIV, 0, 0, ~0u},
@@ -254,9 +256,6 @@ TEST(ParserTest, ParseFlagsRecordHowElementsWereMadeAndClosed) {
       // Closed by the end tag of an enclosing element.
       {"<!DOCTYPE html><div><span></div>", TANSY_TAG_SPAN, 0, kImplicit, kByParser},
       {"<!DOCTYPE html><div><span></div>", TANSY_TAG_DIV, 0, 0, kImplicit | kByParser},
-      // Made from stray end tags, then closed by that same end tag.
-      {"<!DOCTYPE html></p>", TANSY_TAG_P, 0, kByParser | kConverted, kImplicit | kImplied},
-      {"<!DOCTYPE html></br>", TANSY_TAG_BR, 0, kByParser | kConverted, kImplicit},
       // image becomes an img taken from the token.
       {"<!DOCTYPE html><image>", TANSY_TAG_IMG, 0, TANSY_INSERTION_FROM_IMAGE, kByParser},
       // isindex is replaced by parser-made form, hr, label, input, hr.
@@ -270,6 +269,18 @@ TEST(ParserTest, ParseFlagsRecordHowElementsWereMadeAndClosed) {
       {"<!DOCTYPE html><body></body></html>", TANSY_TAG_BODY, 0, 0, kImplicit},
       {"<!DOCTYPE html><body></body></html>", TANSY_TAG_HTML, 0, kByParser | kImplied, kImplicit},
       {"<!DOCTYPE html><body></body>", TANSY_TAG_HTML, 0, kImplicit, 0},
+  };
+  for (const FlagCase& c : cases) check_flags(c);
+}
+
+TEST(ParserTest, StrayEndTagFlags) {
+  REQUIRE_RULES(kEndTagRules);
+  constexpr unsigned kMade = TANSY_INSERTION_BY_PARSER | TANSY_INSERTION_CONVERTED_FROM_END_TAG;
+  // Made from stray end tags, then closed by that same end tag.
+  const FlagCase cases[] = {
+      {"<!DOCTYPE html></p>", TANSY_TAG_P, 0, kMade,
+       TANSY_INSERTION_IMPLICIT_END_TAG | TANSY_INSERTION_IMPLIED},
+      {"<!DOCTYPE html></br>", TANSY_TAG_BR, 0, kMade, TANSY_INSERTION_IMPLICIT_END_TAG},
   };
   for (const FlagCase& c : cases) check_flags(c);
 }
@@ -474,7 +485,9 @@ TEST(ParserTest, StopOnFirstErrorEndsAfterTheFirstFaultyToken) {
 
 TEST(ParserTest, UnacknowledgedSelfClosingTagIsReportedButDoesNotStop) {
   REQUIRE_RULES(kDocumentRules);
-  Parse div("<!DOCTYPE html><div/><p>x", /*stop_on_first_error=*/true);
+  // The div start tag passes through several modes before in-body takes
+  // it; it is still one error, for its last pass.
+  Parse div("<!DOCTYPE html><div/></div><p>x", /*stop_on_first_error=*/true);
   EXPECT_EQ(div.error_types(),
             std::vector<TansyErrorType>{TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG});
   EXPECT_NE(div.element(TANSY_TAG_P), nullptr);
@@ -557,13 +570,15 @@ TEST(ParserTest, FragmentRootIsTheOnlyChildAndTheContextStaysOutside) {
 }
 
 TEST(ParserTest, StopOnFirstErrorAlsoStopsAtLexerErrors) {
-  // The duplicate attribute is the first error, found while lexing the div.
-  Parse p("x<div a=1 a=2>y<p>z", /*stop_on_first_error=*/true, {TANSY_TAG_DIV});
-  ASSERT_EQ(p.output()->errors.length, 1u);
-  EXPECT_EQ(p.error_types()[0], TANSY_ERR_DUPLICATE_ATTRIBUTE);
+  // The invalid reference is the first error, found while lexing.
+  Parse p("x&#0;y<p>z", /*stop_on_first_error=*/true, {TANSY_TAG_DIV});
+  EXPECT_EQ(p.error_types(), std::vector<TansyErrorType>{TANSY_ERR_NUMERIC_CHAR_REF_INVALID});
   EXPECT_EQ(p.element(TANSY_TAG_P), nullptr);
   ASSERT_NE(p.root(), nullptr);
   EXPECT_NE(p.root()->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG, 0u);
+  for (const TansyNode* node : p.preorder()) {
+    if (node->type == TANSY_NODE_TEXT) EXPECT_STREQ(node->v.text.text, "x\xEF\xBF\xBD");
+  }
 }
 
 TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {
@@ -581,8 +596,6 @@ TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {
       {"<b>x&amp;</b>", {TANSY_TAG_TEXTAREA}, "| \"<b>x&</b>\"\n"},
       {"<b>x</b>", {TANSY_TAG_TITLE}, "| \"<b>x</b>\"\n"},
       {"<b>x</b>", {TANSY_TAG_STYLE}, "| \"<b>x</b>\"\n"},
-      // ... but not in SVG, where title is an ordinary element.
-      {"<b>x</b>", {TANSY_TAG_TITLE, TANSY_NAMESPACE_SVG}, "| <b>\n|   \"x\"\n"},
       // noscript is parsed as markup.
       {"<b>x</b>", {TANSY_TAG_NOSCRIPT}, "| <b>\n|   \"x\"\n"},
   };
@@ -620,8 +633,12 @@ TEST(ParserTest, FragmentInRowAndTemplateContexts) {
 TEST(ParserTest, FragmentInForeignContext) {
   REQUIRE_RULES(kForeignRules);
   // Inside svg, markup that is not HTML stays SVG.
-  Parse p("<g><rect/></g>", false, {TANSY_TAG_SVG, TANSY_NAMESPACE_SVG});
-  EXPECT_EQ(p.dump(), "| <svg g>\n|   <svg rect>\n");
+  Parse svg("<g><rect/></g>", false, {TANSY_TAG_SVG, TANSY_NAMESPACE_SVG});
+  EXPECT_EQ(svg.dump(), "| <svg g>\n|   <svg rect>\n");
+  // An SVG title is no RCDATA element: its contents are markup, and as an
+  // HTML integration point it takes HTML elements.
+  Parse title("<b>x</b>", false, {TANSY_TAG_TITLE, TANSY_NAMESPACE_SVG});
+  EXPECT_EQ(title.dump(), "| <b>\n|   \"x\"\n");
 }
 
 }  // namespace

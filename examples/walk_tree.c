@@ -58,7 +58,7 @@ static void print_node(const TansyNode* node, int depth) {
 int main(void) {
   const char* html =
       "<!DOCTYPE html><title>Walk</title>"
-      "<p class=intro>Hello, <b>tansy</b>!</i>"
+      "<p class=intro>Hello, <b>tansy</b>!</span>"
       "<!--note--><ul><li>one<li>two</ul>";
   TansyOutput* output = tansy_parse(html);
   const TansyNode* node = output->document;

@@ -76,7 +76,7 @@ std::string message_of(const TansyError& error) {
 int main() {
   const char* html =
       "<!DOCTYPE html><title>Walk</title>"
-      "<p class=intro>Hello, <b>tansy</b>!</i>"
+      "<p class=intro>Hello, <b>tansy</b>!</span>"
       "<!--note--><ul><li>one<li>two</ul>";
   TansyOutput* output = tansy_parse(html);
 

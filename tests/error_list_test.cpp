@@ -351,3 +351,118 @@ TEST_F(ErrorListTest, TokenizerErrorsRecordTheLexerStateGroup) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Errors recorded during a parse
+
+namespace {
+
+struct Parsed {
+  CountingAllocator counter;
+  TansyOptions options;
+  TansyOutput* output = nullptr;
+
+  explicit Parsed(const std::string& input, int max_errors = -1) {
+    options = counter.options();
+    options.max_errors = max_errors;
+    output = tansy_parse_with_options(&options, input.data(), input.size());
+  }
+  ~Parsed() {
+    tansy_destroy_output(&options, output);
+    EXPECT_TRUE(counter.live.empty());
+  }
+  const TansyError* error(size_t i) const {
+    return static_cast<const TansyError*>(output->errors.data[i]);
+  }
+  std::vector<const TansyError*> of_type(TansyErrorType type) const {
+    std::vector<const TansyError*> found;
+    for (uint32_t i = 0; i < output->errors.length; ++i) {
+      if (error(i)->type == type) found.push_back(error(i));
+    }
+    return found;
+  }
+  std::string tree() const {
+    TansyParser parser = tansy_test::parser_with(&options);
+    TansyStringBuffer buffer;
+    tansy_string_buffer_init(&parser, &buffer);
+    tansy::dump_tree(&parser, output, false, &buffer);
+    std::string dump(buffer.data, buffer.length);
+    tansy_string_buffer_destroy(&parser, &buffer);
+    return dump;
+  }
+};
+
+TEST(ParseErrorsTest, DuplicateAttributeRecordsNameAndIndices) {
+  struct Case {
+    const char* input;
+    const char* name;
+    uint32_t original_index, new_index;
+  } cases[] = {
+      {"<p x=1 x=2>", "x", 0, 1},
+      {"<p x=1 y x=2>", "x", 0, 2},
+      {"<p a b=1 B=2>", "b", 1, 2},  // names are compared after lower-casing
+  };
+  for (const Case& c : cases) {
+    Parsed parsed(c.input);
+    auto dups = parsed.of_type(TANSY_ERR_DUPLICATE_ATTRIBUTE);
+    ASSERT_EQ(dups.size(), 1u) << c.input;
+    EXPECT_STREQ(dups[0]->v.duplicate_attr.name, c.name) << c.input;
+    EXPECT_TRUE(parsed.counter.owns(dups[0]->v.duplicate_attr.name));
+    EXPECT_EQ(dups[0]->v.duplicate_attr.original_index, c.original_index) << c.input;
+    EXPECT_EQ(dups[0]->v.duplicate_attr.new_index, c.new_index) << c.input;
+  }
+}
+
+TEST(ParseErrorsTest, NullCharacterInText) {
+  Parsed parsed(std::string("a\0b", 3));
+  auto nulls = parsed.of_type(TANSY_ERR_NULL_CHARACTER);
+  ASSERT_EQ(nulls.size(), 1u);
+  EXPECT_EQ(nulls[0]->v.tokenizer.codepoint, 0);
+  EXPECT_EQ(nulls[0]->v.tokenizer.state, TANSY_TOKENIZER_ERROR_IN_DATA);
+  EXPECT_EQ(nulls[0]->position.offset, 1u);
+}
+
+TEST(ParseErrorsTest, MaxErrorsKeepsTheFirstErrorsAndTheSameTree) {
+  // Five repeated attributes: at least five errors.
+  const std::string input = "<div a a a a a a>text</div><p b=1 b=2>";
+  Parsed unlimited(input);
+  ASSERT_GE(unlimited.output->errors.length, 5u);
+
+  Parsed two(input, 2);
+  ASSERT_EQ(two.output->errors.length, 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(two.error(i)->type, unlimited.error(i)->type);
+    EXPECT_EQ(two.error(i)->position.offset, unlimited.error(i)->position.offset);
+  }
+
+  Parsed none(input, 0);
+  EXPECT_EQ(none.output->errors.length, 0u);
+  EXPECT_EQ(none.tree(), unlimited.tree());
+  EXPECT_EQ(two.tree(), unlimited.tree());
+}
+
+TEST(ParseErrorsTest, TreeBuilderErrorsRecordTheStackOfOpenElements) {
+  Parsed parsed("<!DOCTYPE html><p></div>");
+  auto errors = parsed.of_type(TANSY_ERR_PARSER);
+  ASSERT_EQ(errors.size(), 1u);
+  const TansyParserError& e = errors[0]->v.parser;
+  EXPECT_EQ(e.input_type, TANSY_TOKEN_END_TAG);
+  EXPECT_EQ(e.input_tag, TANSY_TAG_DIV);
+  EXPECT_EQ(e.parser_state, TANSY_INSERTION_MODE_IN_BODY);
+  ASSERT_EQ(e.tag_stack.length, 3u);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[0]), TANSY_TAG_HTML);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[1]), TANSY_TAG_BODY);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[2]), TANSY_TAG_P);
+  EXPECT_EQ(errors[0]->position.offset, 18u);
+
+  // Text before any DOCTYPE: a character token carries no tag.
+  Parsed text("x");
+  auto first = text.of_type(TANSY_ERR_PARSER);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0]->v.parser.input_type, TANSY_TOKEN_CHARACTER);
+  EXPECT_EQ(first[0]->v.parser.input_tag, TANSY_TAG_UNKNOWN);
+  EXPECT_EQ(first[0]->v.parser.parser_state, TANSY_INSERTION_MODE_INITIAL);
+}
+
+}  // namespace
+

@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 jobs="${TANSY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ -z "${TANSY_JOBS:-}" ] && [ "$jobs" -gt 6 ]; then jobs=6; fi
 
+# Sanitizer reports should say where they come from.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+
 declare -a summaries=()
 status=0
 
@@ -18,7 +21,7 @@ run_suite() {
   echo "=== ${build_type} build in ${dir}/"
   if cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" &&
      cmake --build "$dir" -j "$jobs"; then
-    if (cd "$dir" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log"; then
+    if (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200) 2>&1 | tee "$log"; then
       summaries+=("${build_type}: $(grep -E 'tests passed' "$log" | tail -n 1)")
     else
       summaries+=("${build_type}: FAILED: $(grep -E 'tests passed' "$log" | tail -n 1)")

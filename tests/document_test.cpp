@@ -285,4 +285,58 @@ TEST(DocumentParseTest, DocumentNodeOfAParse) {
   }
 }
 
+const TansyNode* child(const TansyNode* node, uint32_t index) {
+  const TansyVector& children = node->type == TANSY_NODE_DOCUMENT ? node->v.document.children
+                                                                  : node->v.element.children;
+  return index < children.length ? static_cast<const TansyNode*>(children.data[index]) : nullptr;
+}
+
+TEST(DocumentParseTest, ElementsClosedByTheEndOfInput) {
+  const std::string input = "<body><div>x";
+  TansyOutput* output = tansy_parse_with_options(&kTansyDefaultOptions, input.data(), input.size());
+  const TansyNode* html = child(output->document, 0);
+  ASSERT_NE(html, nullptr);
+  ASSERT_EQ(html->v.element.tag, TANSY_TAG_HTML);
+  EXPECT_EQ(output->root, html);
+  // Made because the first tag was body: by the parser, implied, no source text.
+  EXPECT_EQ(html->parse_flags & 9, 9);
+  EXPECT_EQ(html->v.element.original_tag.data, nullptr);
+  EXPECT_EQ(html->v.element.original_tag.length, 0u);
+
+  const TansyNode* body = child(html, 1);
+  ASSERT_NE(body, nullptr);
+  const TansyNode* div = child(body, 0);
+  ASSERT_NE(div, nullptr);
+  ASSERT_EQ(div->v.element.tag, TANSY_TAG_DIV);
+  EXPECT_EQ(std::string(div->v.element.original_tag.data, div->v.element.original_tag.length),
+            "<div>");
+  for (const TansyNode* closed : {html, body, div}) {
+    EXPECT_TRUE(closed->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG)
+        << tansy_normalized_tagname(closed->v.element.tag);
+    EXPECT_EQ(closed->v.element.original_end_tag.data, nullptr);
+    EXPECT_EQ(closed->v.element.original_end_tag.length, 0u);
+    // The position of the end of the input.
+    EXPECT_EQ(closed->v.element.end_pos.line, 1u);
+    EXPECT_EQ(closed->v.element.end_pos.column, 13u);
+    EXPECT_EQ(closed->v.element.end_pos.offset, 12u);
+  }
+  tansy_destroy_output(&kTansyDefaultOptions, output);
+}
+
+TEST(DocumentParseTest, TextSurvivesTheInputBuffer) {
+  std::string* input = new std::string("<p title=\"t\">text</p>");
+  TansyOutput* output = tansy_parse_with_options(&kTansyDefaultOptions, input->data(), input->size());
+  delete input;  // spans now dangle; owned strings stay valid
+  const TansyNode* p = child(child(child(output->document, 0), 1), 0);
+  ASSERT_NE(p, nullptr);
+  TansyAttribute* title = tansy_get_attribute(&p->v.element.attributes, "TITLE");
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->name, "title");
+  EXPECT_STREQ(title->value, "t");
+  const TansyNode* text = child(p, 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->v.text.text, "text");
+  tansy_destroy_output(&kTansyDefaultOptions, output);
+}
+
 }  // namespace

@@ -441,4 +441,28 @@ TEST(ParseErrorsTest, MaxErrorsKeepsTheFirstErrorsAndTheSameTree) {
   EXPECT_EQ(two.tree(), unlimited.tree());
 }
 
+TEST(ParseErrorsTest, TreeBuilderErrorsRecordTheStackOfOpenElements) {
+  Parsed parsed("<!DOCTYPE html><p></div>");
+  auto errors = parsed.of_type(TANSY_ERR_PARSER);
+  ASSERT_EQ(errors.size(), 1u);
+  const TansyParserError& e = errors[0]->v.parser;
+  EXPECT_EQ(e.input_type, TANSY_TOKEN_END_TAG);
+  EXPECT_EQ(e.input_tag, TANSY_TAG_DIV);
+  EXPECT_EQ(e.parser_state, TANSY_INSERTION_MODE_IN_BODY);
+  ASSERT_EQ(e.tag_stack.length, 3u);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[0]), TANSY_TAG_HTML);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[1]), TANSY_TAG_BODY);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(e.tag_stack.data[2]), TANSY_TAG_P);
+  EXPECT_EQ(errors[0]->position.offset, 18u);
+
+  // Text before any DOCTYPE: a character token carries no tag.
+  Parsed text("x");
+  auto first = text.of_type(TANSY_ERR_PARSER);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0]->v.parser.input_type, TANSY_TOKEN_CHARACTER);
+  EXPECT_EQ(first[0]->v.parser.input_tag, TANSY_TAG_UNKNOWN);
+  EXPECT_EQ(first[0]->v.parser.parser_state, TANSY_INSERTION_MODE_INITIAL);
+}
+
 }  // namespace
+

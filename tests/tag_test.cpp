@@ -75,6 +75,13 @@ TEST(TagTest, WorkedHashKeysAndFixedWeights) {
     EXPECT_EQ(tansy::asso_values[static_cast<unsigned char>(r.byte)], r.weight) << r.byte;
   }
 
+  // Case folding holds for the first and last bytes and for the shifted
+  // second byte alike (so 'X' + 3 and 'x' + 3 weigh the same).
+  for (int c = 'A'; c <= 'Z'; ++c) {
+    EXPECT_EQ(tansy::asso_values[c], tansy::asso_values[c + 32]) << static_cast<char>(c);
+    EXPECT_EQ(tansy::asso_values[c + 3], tansy::asso_values[c + 32 + 3]) << static_cast<char>(c);
+  }
+
   int in_use = 0;
   for (uint16_t w : tansy::asso_values) in_use += w != 296;
   EXPECT_EQ(in_use, 59);
@@ -137,6 +144,61 @@ TEST(TagTest, NamesOutsideTheTableAreUnknown) {
     ++checked;
   }
   EXPECT_GT(checked, 500);
+}
+
+TEST(TagTest, AgreesWithALinearSearchOnEveryShortName) {
+  // Every name of one to three bytes over letters, digits and the hyphen.
+  const std::string alphabet =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
+  auto linear = [](const std::string& s) {
+    for (int t = 0; t < TANSY_TAG_UNKNOWN; ++t) {
+      if (s.size() == std::strlen(kTansyTagNames[t]) &&
+          tansy::ascii_strncasecmp(s.data(), kTansyTagNames[t], s.size()) == 0) {
+        return static_cast<TansyTag>(t);
+      }
+    }
+    return TANSY_TAG_UNKNOWN;
+  };
+  int found = 0, mismatches = 0;
+  std::string s;
+  for (char a : alphabet) {
+    for (size_t len = 1; len <= 3; ++len) {
+      if (len == 1) {
+        s = std::string(1, a);
+        found += linear(s) != TANSY_TAG_UNKNOWN;
+        mismatches += lookup(s) != linear(s);
+        continue;
+      }
+      for (char b : alphabet) {
+        if (len == 2) {
+          s = {a, b};
+          found += linear(s) != TANSY_TAG_UNKNOWN;
+          mismatches += lookup(s) != linear(s);
+          continue;
+        }
+        for (char c : alphabet) {
+          s = {a, b, c};
+          TansyTag expected = linear(s);
+          found += expected != TANSY_TAG_UNKNOWN;
+          if (lookup(s) != expected) {
+            ADD_FAILURE() << s;
+            ++mismatches;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // The tags of one to three bytes, each in every mixture of case.
+  int expected_found = 0;
+  for (int t = 0; t < TANSY_TAG_UNKNOWN; ++t) {
+    size_t n = std::strlen(kTansyTagNames[t]);
+    if (n > 3) continue;
+    int variants = 1;
+    for (size_t i = 0; i < n; ++i) variants *= std::isalpha(kTansyTagNames[t][i]) ? 2 : 1;
+    expected_found += variants;
+  }
+  EXPECT_EQ(found, expected_found);
 }
 
 TEST(TagTest, SameLengthNameHittingAnotherSlotIsUnknown) {

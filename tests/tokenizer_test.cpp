@@ -279,6 +279,57 @@ TEST_F(TokenizerTest, ScriptErrorGroup) {
   EXPECT_EQ(error(1).type, TANSY_ERR_EOF_IN_ESCAPED_SCRIPT);
 }
 
+// Script data: the escape and double-escape states decide where the
+// closing end tag is recognised.
+TEST_F(TokenizerTest, ScriptDataEscapes) {
+  struct Case {
+    std::string input;
+    std::string text_before_end_tag;  // all character tokens before the end tag
+    bool has_end_tag;
+    size_t errors;
+  } cases[] = {
+      {"a</script>", "a", true, 0},
+      {"a</scriptx></script>", "a</scriptx>", true, 0},
+      {"<!--x--></script>", "<!--x-->", true, 0},
+      {"<!--</script>", "<!--", true, 0},
+      {"<!-x</script>", "<!-x", true, 0},
+      {"<!--<script>x</script>-->y</script>", "<!--<script>x</script>-->y", true, 0},
+      {"<!--<script>x</script></script>", "<!--<script>x</script>", true, 0},
+      {"<!--<SCRIPT>a</sCrIpT>b", "<!--<SCRIPT>a</sCrIpT>b", false, 1},
+      {"<!--<scriptx>--></script>", "<!--<scriptx>-->", true, 0},
+      {"<!--<script>--></script>", "<!--<script>-->", true, 0},
+      {"<!--<script>-<-->x", "<!--<script>-<-->x", false, 0},
+      {std::string("<!--<script>\0", 13), "<!--<script>\xEF\xBF\xBD", false, 2},
+      {std::string("<!--\0-", 6), "<!--\xEF\xBF\xBD-", false, 2},
+  };
+  for (const Case& c : cases) {
+    tansy_destroy_errors(&parser_);
+    tansy_init_errors(&parser_);
+    std::vector<Tok> tokens = lex_all(c.input, TANSY_LEX_SCRIPT, TANSY_TAG_SCRIPT);
+    const std::string name = testing::PrintToString(c.input);
+    std::string text;
+    bool end_tag = false;
+    for (const Tok& t : tokens) {
+      if (t.type == TANSY_TOKEN_END_TAG) {
+        EXPECT_EQ(t.tag, TANSY_TAG_SCRIPT) << name;
+        end_tag = true;
+        break;
+      }
+      if (t.type == TANSY_TOKEN_EOF) break;
+      if (t.character < 0x80) {
+        text.push_back(static_cast<char>(t.character));
+      } else {
+        EXPECT_EQ(t.character, 0xFFFD) << name;
+        text += "\xEF\xBF\xBD";
+      }
+    }
+    EXPECT_EQ(text, c.text_before_end_tag) << name;
+    EXPECT_EQ(end_tag, c.has_end_tag) << name;
+    EXPECT_EQ(output_.errors.length, c.errors) << name;
+    if (end_tag) EXPECT_EQ(parser_._tokenizer_state->_state, TANSY_LEX_DATA) << name;
+  }
+}
+
 // Only the step that emits decides the lexer's result.
 TEST_F(TokenizerTest, ResultReflectsTheEmittingStep) {
   start(std::string("\0<a \"b>x", 8));

@@ -208,7 +208,7 @@ TEST(InBodyTest, TableClosesAParagraphOutsideQuirksMode) {
 }
 
 TEST(InBodyTest, SelfClosingFlag) {
-  Parsed p(kDoctype + "<body><svg/><br/><div/>");
+  Parsed p(kDoctype + "<svg/><br/><div/>");
   EXPECT_EQ(outline(p.body()), "body(svg,br,div)");
   // Only the div leaves its self-closing flag unacknowledged.
   EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 1);

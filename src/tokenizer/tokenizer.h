@@ -154,8 +154,6 @@ TANSY_DECLARE_LEX_STATE(handle_after_doctype_system_id_state);
 TANSY_DECLARE_LEX_STATE(handle_bogus_doctype_state);
 TANSY_DECLARE_LEX_STATE(handle_cdata_state);
 
-#undef TANSY_DECLARE_LEX_STATE
-
 }  // namespace tansy
 
 #endif  // TANSY_SRC_TOKENIZER_TOKENIZER_H

@@ -1,6 +1,7 @@
 # Runs the tag-table generator into a scratch file and compares the result
 # with the committed header.
 #   cmake -DPYTHON=... -DSOURCE_DIR=... -DSCRATCH=... -P check_tag_tables.cmake
+cmake_minimum_required(VERSION 3.20)
 set(generated "${SCRATCH}/tag_table.generated.h")
 file(MAKE_DIRECTORY "${SCRATCH}")
 execute_process(

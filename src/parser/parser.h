@@ -195,6 +195,14 @@ bool attribute_matches_case_sensitive(const TansyVector* attributes, const char*
                                       const char* value);
 bool run_generic_parsing_algorithm(TansyParser* parser, TansyToken* token,
                                    TansyTokenizerEnum lexer_state);
+// True when `text` matches an entry of a list ending with a zero-length entry:
+// byte-for-byte equality when `exact_match`, otherwise an ASCII
+// case-insensitive prefix match over the entry's length.
+bool is_in_static_list(const char* text, const TansyStringPiece* list, bool exact_match);
+// True when the DOCTYPE's public identifier is `public_id` and its system
+// identifier is `system_id` (or missing, when that is allowed).
+bool doctype_matches(const TansyTokenDocType* doctype, const TansyStringPiece& public_id,
+                     const TansyStringPiece& system_id, bool allow_missing_system_id);
 
 // ---------------------------------------------------------------------------
 // Foreign content (foreign_content.cpp)

@@ -127,7 +127,8 @@ void append_char_to_temporary_buffer(TansyParser* parser, int c) {
   tansy_string_buffer_append_codepoint(parser, c, &parser->_tokenizer_state->_temporary_buffer);
 }
 
-bool temporary_buffer_equals(TansyTokenizerState* tokenizer, const char* text) {
+bool temporary_buffer_equals(TansyParser* parser, const char* text) {
+  const TansyTokenizerState* tokenizer = parser->_tokenizer_state;
   const size_t length = std::strlen(text);
   return tokenizer->_temporary_buffer.length == length &&
          (length == 0 || std::memcmp(tokenizer->_temporary_buffer.data, text, length) == 0);

@@ -60,7 +60,7 @@ LexStepResult doctype_invalid_go_bogus(TansyParser* parser, bool set_quirks) {
 }
 
 void enter_quoted_id(TansyParser* parser, TansyTokenizerEnum state) {
-  TANSY_ASSERT(temporary_buffer_equals(parser->_tokenizer_state, ""));
+  TANSY_ASSERT(temporary_buffer_equals(parser, ""));
   set_state(parser, state);
 }
 

@@ -232,7 +232,7 @@ bool is_appropriate_end_tag(TansyParser* parser) {
 }
 
 TANSY_DECLARE_LEX_STATE(handle_tag_open_state) {
-  TANSY_ASSERT(temporary_buffer_equals(tokenizer, "<"));
+  TANSY_ASSERT(temporary_buffer_equals(parser, "<"));
   switch (c) {
     case '/':
       set_state(parser, TANSY_LEX_END_TAG_OPEN);
@@ -262,7 +262,7 @@ TANSY_DECLARE_LEX_STATE(handle_tag_open_state) {
 }
 
 TANSY_DECLARE_LEX_STATE(handle_end_tag_open_state) {
-  TANSY_ASSERT(temporary_buffer_equals(tokenizer, "</"));
+  TANSY_ASSERT(temporary_buffer_equals(parser, "</"));
   switch (c) {
     case -1:
       tokenizer_add_parse_error(parser, TANSY_ERR_EOF_AFTER_END_TAG_OPEN);

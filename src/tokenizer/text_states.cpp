@@ -47,7 +47,7 @@ LexStepResult handle_content_char(TansyParser* parser, int c, TansyToken* output
 LexStepResult handle_lt(TansyParser* parser, TansyTokenizerState* tokenizer, int c,
                         TansyToken* output, TansyTokenizerEnum end_tag_open_state,
                         TansyTokenizerEnum content_state) {
-  TANSY_ASSERT(temporary_buffer_equals(tokenizer, "<"));
+  TANSY_ASSERT(temporary_buffer_equals(parser, "<"));
   if (c == '/') {
     set_state(parser, end_tag_open_state);
     append_char_to_temporary_buffer(parser, '/');
@@ -61,7 +61,7 @@ LexStepResult handle_lt(TansyParser* parser, TansyTokenizerState* tokenizer, int
 LexStepResult handle_end_tag_open(TansyParser* parser, TansyTokenizerState* tokenizer, int c,
                                   TansyToken* output, TansyTokenizerEnum name_state,
                                   TansyTokenizerEnum content_state) {
-  TANSY_ASSERT(temporary_buffer_equals(tokenizer, "</"));
+  TANSY_ASSERT(temporary_buffer_equals(parser, "</"));
   if (is_alpha(c)) {
     set_state(parser, name_state);
     start_new_tag(parser, false);
@@ -190,7 +190,7 @@ TANSY_DECLARE_LEX_STATE(handle_rawtext_end_tag_name_state) {
 
 TANSY_DECLARE_LEX_STATE(handle_script_lt_state) {
   if (c == '!') {
-    TANSY_ASSERT(temporary_buffer_equals(tokenizer, "<"));
+    TANSY_ASSERT(temporary_buffer_equals(parser, "<"));
     set_state(parser, TANSY_LEX_SCRIPT_ESCAPED_START);
     append_char_to_temporary_buffer(parser, '!');
     return emit_temporary_buffer(parser, output);
@@ -283,7 +283,7 @@ TANSY_DECLARE_LEX_STATE(handle_script_escaped_dash_dash_state) {
 TANSY_DECLARE_LEX_STATE(handle_script_escaped_lt_state) {
   TANSY_ASSERT(!tokenizer->_script_data_buffer.length);
   if (is_alpha(c)) {
-    TANSY_ASSERT(temporary_buffer_equals(tokenizer, "<"));
+    TANSY_ASSERT(temporary_buffer_equals(parser, "<"));
     set_state(parser, TANSY_LEX_SCRIPT_DOUBLE_ESCAPED_START);
     append_char_to_temporary_buffer(parser, c);
     tansy_string_buffer_append_codepoint(parser, ascii_to_lower(c),

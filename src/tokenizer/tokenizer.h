@@ -58,7 +58,7 @@ void clear_temporary_buffer(TansyParser* parser);
 void append_char_to_temporary_buffer(TansyParser* parser, int c);
 LexStepResult emit_temporary_buffer(TansyParser* parser, TansyToken* output);
 bool maybe_emit_from_temporary_buffer(TansyParser* parser, TansyToken* output);
-bool temporary_buffer_equals(TansyTokenizerState* tokenizer, const char* text);
+bool temporary_buffer_equals(TansyParser* parser, const char* text);
 LexStepResult emit_char_ref(TansyParser* parser, TansyToken* output);
 
 // --- tag helpers (tag_states.cpp) ---

@@ -1,0 +1,76 @@
+# Compares the dynamic symbols that a shared library defines with a list of
+# expected names, and checks its SONAME.
+#   cmake -DLIBRARY=... -DEXPECTED=... -DSONAME=... -DNM=... -DREADELF=... -P check_symbols.cmake
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+  OUTPUT_VARIABLE nm_output RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+
+# "address TYPE name": upper-case types are global symbols (weak ones
+# included: an exported inline function is an accidental export too).
+set(actual "")
+string(REPLACE "\n" ";" lines "${nm_output}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Z]) +([^ @]+)")
+    set(symbol "${CMAKE_MATCH_2}")
+    # Skip version-definition markers (type A) and the markers that sanitizer
+    # instrumentation adds beside each global.
+    if(NOT CMAKE_MATCH_1 STREQUAL "A" AND NOT symbol MATCHES "^__(odr_)?asan")
+      list(APPEND actual "${symbol}")
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES actual)
+list(SORT actual)
+
+file(STRINGS "${EXPECTED}" expected_lines)
+set(expected "")
+foreach(line IN LISTS expected_lines)
+  string(STRIP "${line}" line)
+  if(line AND NOT line MATCHES "^#")
+    list(APPEND expected "${line}")
+  endif()
+endforeach()
+list(SORT expected)
+
+set(missing ${expected})
+if(actual)
+  list(REMOVE_ITEM missing ${actual})
+endif()
+set(extra ${actual})
+if(expected)
+  list(REMOVE_ITEM extra ${expected})
+endif()
+
+set(failed FALSE)
+if(missing)
+  list(LENGTH missing n)
+  string(REPLACE ";" "\n  - " text "${missing}")
+  message("${n} listed symbol(s) not exported by ${LIBRARY}:\n  - ${text}")
+  set(failed TRUE)
+endif()
+if(extra)
+  list(LENGTH extra n)
+  string(REPLACE ";" "\n  + " text "${extra}")
+  message("${n} exported symbol(s) not in ${EXPECTED}:\n  + ${text}")
+  set(failed TRUE)
+endif()
+
+execute_process(COMMAND "${READELF}" -d "${LIBRARY}" OUTPUT_VARIABLE dynamic)
+if(dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]]*)\\]")
+  set(soname "${CMAKE_MATCH_1}")
+else()
+  set(soname "(none)")
+endif()
+if(NOT soname STREQUAL SONAME)
+  message("SONAME is ${soname}, expected ${SONAME}")
+  set(failed TRUE)
+endif()
+
+if(failed)
+  message(FATAL_ERROR "the exported interface of ${LIBRARY} is not the expected one")
+endif()
+list(LENGTH actual n)
+message(STATUS "${n} exported symbols as listed; SONAME ${soname}")

@@ -156,7 +156,7 @@ TEST(ImpliedTableElements, CarryParserFlagsAndThePositionOfTheirToken) {
 }
 
 TEST(TableFormControls, HiddenInputAndFormStayInsideTheTable) {
-  Parsed p("<!DOCTYPE html><table><input type=HIDDEN/><input type=text><form><form></table>");
+  Parsed p("<!DOCTYPE html><table><input type='HIDDEN'/><input type=text><form><form></table>");
   TansyNode* body = body_of(p);
   ASSERT_EQ(child_count(body), 2u);
   EXPECT_EQ(tag_of(child(body, 0)), TANSY_TAG_INPUT);  // the text input, fostered

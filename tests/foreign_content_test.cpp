@@ -15,14 +15,17 @@ namespace {
 
 using namespace std::string_literals;
 
+// Owns one parse; the input is kept because spans in the result point into it.
 struct Parsed {
+  std::string input;
   TansyOptions options = kTansyDefaultOptions;
   TansyOutput* output = nullptr;
   explicit Parsed(const std::string& html, TansyTag context = TANSY_TAG_LAST,
                   TansyNamespaceEnum ns = TANSY_NAMESPACE_HTML) {
     options.fragment_context = context;
     options.fragment_namespace = ns;
-    output = tansy_parse_with_options(&options, html.data(), html.size());
+    input = html;
+    output = tansy_parse_with_options(&options, input.data(), input.size());
   }
   ~Parsed() { tansy_destroy_output(&options, output); }
   int count(TansyErrorType type) const {

@@ -186,6 +186,15 @@ TEST(DocumentStartTest, StrayTemplateEndTagIsDropped) {
   EXPECT_EQ(p.parser_errors(), 1);
 }
 
+TEST(DocumentStartTest, TemplateEndTagClosesListItemsAndRowGroupsSilently) {
+  Parsed li("<!DOCTYPE html><template><li></template>");
+  EXPECT_EQ(outline(li.head()), "head(template(li))");
+  EXPECT_EQ(li.parser_errors(), 0);
+  Parsed thead("<!DOCTYPE html><template><thead></template>");
+  EXPECT_EQ(outline(thead.head()), "head(template(thead))");
+  EXPECT_EQ(thead.parser_errors(), 0);
+}
+
 TEST(DocumentStartTest, ExplicitHeadAndBodyCarryNoImpliedFlag) {
   Parsed p("<!DOCTYPE html><html><head></head><body></body></html>");
   for (const TansyNode* node : {p.root(), p.head(), p.body()}) {

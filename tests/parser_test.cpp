@@ -1,10 +1,5 @@
 // What the tree dump cannot show: parse flags, positions and spans, sibling
 // indexes, the stop-on-first-error option and fragment set-up.
-//
-// Some tests need insertion-mode rules from several modules.  Each such test
-// first checks that those rules are in place (by parsing a sample whose tree
-// is known) and is skipped with a message until they are; under CI=true a
-// missing rule is a failure instead.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +8,6 @@
 #include <vector>
 
 #include "parser/parser.h"
-#include "test_support.h"
 
 namespace {
 
@@ -141,52 +135,6 @@ std::string piece(TansyStringPiece p) { return p.data ? std::string(p.data, p.le
 }
 
 // ---------------------------------------------------------------------------
-// Which rules are in place
-// ---------------------------------------------------------------------------
-
-struct Rules {
-  const char* name;
-  const char* input;
-  FragmentContext context;
-  const char* dump;
-};
-
-const Rules kDocumentRules = {"document start and in-body", "<!DOCTYPE html><p>x",
-                              {TANSY_TAG_LAST},
-                              "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n"
-                              "|     <p>\n|       \"x\"\n"};
-const Rules kEndTagRules = {"in-body end tag", "<!DOCTYPE html></p>", {TANSY_TAG_LAST},
-                            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n"
-                            "|     <p>\n"};
-const Rules kFormattingRules = {"formatting element", "<b><p>x</b>y", {TANSY_TAG_LAST},
-                                "| <html>\n|   <head>\n|   <body>\n|     <b>\n|     <p>\n"
-                                "|       <b>\n|         \"x\"\n|       \"y\"\n"};
-const Rules kTableRules = {"table", "<div><table>a<tr><td>b", {TANSY_TAG_LAST},
-                           "| <html>\n|   <head>\n|   <body>\n|     <div>\n|       \"a\"\n"
-                           "|       <table>\n|         <tbody>\n|           <tr>\n"
-                           "|             <td>\n|               \"b\"\n"};
-const Rules kAfterBodyRules = {"after body", "<body></body><div>", {TANSY_TAG_LAST},
-                               "| <html>\n|   <head>\n|   <body>\n|     <div>\n"};
-const Rules kTemplateRules = {"template", "<td>x", {TANSY_TAG_TEMPLATE},
-                              "| <td>\n|   \"x\"\n"};
-const Rules kForeignRules = {"foreign content", "<svg><desc><b>x", {TANSY_TAG_LAST},
-                             "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n"
-                             "|       <svg desc>\n|         <b>\n|           \"x\"\n"};
-
-bool rules_in_place(const Rules& rules) {
-  Parse p(rules.input, false, rules.context);
-  return p.dump() == rules.dump;
-}
-
-#define REQUIRE_RULES(rules)                                                         \
-  do {                                                                               \
-    if (!rules_in_place(rules)) {                                                    \
-      if (tansy_test::running_in_ci()) FAIL() << (rules).name << " rules missing";   \
-      GTEST_SKIP() << (rules).name << " rules are not in place yet";                 \
-    }                                                                                \
-  } while (0)
-
-// ---------------------------------------------------------------------------
 // Documents and parse flags
 // ---------------------------------------------------------------------------
 
@@ -194,7 +142,6 @@ constexpr unsigned kImpliedAndClosed =
     TANSY_INSERTION_BY_PARSER | TANSY_INSERTION_IMPLIED | TANSY_INSERTION_IMPLICIT_END_TAG;
 
 TEST(ParserTest, EmptyInputYieldsImpliedHtmlHeadAndBody) {
-  REQUIRE_RULES(kDocumentRules);
   Parse p("");
   const TansyNode* doc = p.document();
   EXPECT_EQ(doc->type, TANSY_NODE_DOCUMENT);
@@ -242,7 +189,6 @@ void check_flags(const FlagCase& c) {
 }
 
 TEST(ParserTest, ParseFlagsRecordHowElementsWereMadeAndClosed) {
-  REQUIRE_RULES(kDocumentRules);
   constexpr unsigned kByParser = TANSY_INSERTION_BY_PARSER;
   constexpr unsigned kImplicit = TANSY_INSERTION_IMPLICIT_END_TAG;
   constexpr unsigned kImplied = TANSY_INSERTION_IMPLIED;
@@ -274,19 +220,17 @@ TEST(ParserTest, ParseFlagsRecordHowElementsWereMadeAndClosed) {
 }
 
 TEST(ParserTest, StrayEndTagFlags) {
-  REQUIRE_RULES(kEndTagRules);
   constexpr unsigned kMade = TANSY_INSERTION_BY_PARSER | TANSY_INSERTION_CONVERTED_FROM_END_TAG;
   // Made from stray end tags, then closed by that same end tag.
   const FlagCase cases[] = {
-      {"<!DOCTYPE html></p>", TANSY_TAG_P, 0, kMade,
+      {"<!DOCTYPE html><body></p>", TANSY_TAG_P, 0, kMade,
        TANSY_INSERTION_IMPLICIT_END_TAG | TANSY_INSERTION_IMPLIED},
-      {"<!DOCTYPE html></br>", TANSY_TAG_BR, 0, kMade, TANSY_INSERTION_IMPLICIT_END_TAG},
+      {"<!DOCTYPE html><body></br>", TANSY_TAG_BR, 0, kMade, TANSY_INSERTION_IMPLICIT_END_TAG},
   };
   for (const FlagCase& c : cases) check_flags(c);
 }
 
 TEST(ParserTest, FormattingElementFlags) {
-  REQUIRE_RULES(kFormattingRules);
   constexpr unsigned kByParser = TANSY_INSERTION_BY_PARSER;
   const FlagCase cases[] = {
       // Reconstructed after the p that held the first b closed.
@@ -303,7 +247,6 @@ TEST(ParserTest, FormattingElementFlags) {
 }
 
 TEST(ParserTest, TableFlagsAndIgnoredBodyEndTag) {
-  REQUIRE_RULES(kTableRules);
   const FlagCase cases[] = {
       {"<table><tr>", TANSY_TAG_TBODY, 0,
        TANSY_INSERTION_BY_PARSER | TANSY_INSERTION_IMPLIED | TANSY_INSERTION_IMPLICIT_END_TAG, 0},
@@ -327,7 +270,6 @@ TEST(ParserTest, TableFlagsAndIgnoredBodyEndTag) {
 // ---------------------------------------------------------------------------
 
 TEST(ParserTest, ElementPositionsAndOriginalTags) {
-  REQUIRE_RULES(kDocumentRules);
   //                  0         1         2
   //                  0123456789 0123456789012345
   Parse p("<div id=a>\n<span>x</div><br/><p>abc");
@@ -363,7 +305,6 @@ TEST(ParserTest, ElementPositionsAndOriginalTags) {
 }
 
 TEST(ParserTest, TextNodesCarryDecodedTextAndTheirSourceSpan) {
-  REQUIRE_RULES(kDocumentRules);
   {
     Parse p("<p>a&amp;b<br>");
     const TansyNode* text = child(p.element(TANSY_TAG_P), 0);
@@ -397,7 +338,6 @@ TEST(ParserTest, TextNodesCarryDecodedTextAndTheirSourceSpan) {
 }
 
 TEST(ParserTest, LineFeedRightAfterPreListingAndTextareaIsDropped) {
-  REQUIRE_RULES(kDocumentRules);
   struct Case {
     const char* input;
     TansyTag tag;
@@ -440,7 +380,6 @@ void expect_consistent_links(const Parse& p) {
 }
 
 TEST(ParserTest, IndexWithinParentAfterFosterParentingAndAdoption) {
-  REQUIRE_RULES(kTableRules);
   {
     Parse p("<div><table>a<tr><td>b</td></tr>c</table></div>");
     const TansyNode* div = p.element(TANSY_TAG_DIV);
@@ -465,7 +404,6 @@ TEST(ParserTest, IndexWithinParentAfterFosterParentingAndAdoption) {
 // ---------------------------------------------------------------------------
 
 TEST(ParserTest, StopOnFirstErrorEndsAfterTheFirstFaultyToken) {
-  REQUIRE_RULES(kDocumentRules);
   const char* input = "<!DOCTYPE html><div>a</span>b<p>c";
   Parse full(input);
   EXPECT_NE(full.element(TANSY_TAG_P), nullptr);
@@ -484,7 +422,6 @@ TEST(ParserTest, StopOnFirstErrorEndsAfterTheFirstFaultyToken) {
 }
 
 TEST(ParserTest, UnacknowledgedSelfClosingTagIsReportedButDoesNotStop) {
-  REQUIRE_RULES(kDocumentRules);
   // The div start tag passes through several modes before in-body takes
   // it; it is still one error, for its last pass.
   Parse div("<!DOCTYPE html><div/></div><p>x", /*stop_on_first_error=*/true);
@@ -500,20 +437,18 @@ TEST(ParserTest, StoppingWithATokenWaitingToBeReprocessedLeaksNothing) {
   // Each input's first error comes from a handler that also asks for its
   // start tag, attributes and all, to be reprocessed; the Parse destructor
   // checks that every block is released.
-  REQUIRE_RULES(kAfterBodyRules);
   {
     Parse p("<!DOCTYPE html><body></body><div id=a class=b>", /*stop_on_first_error=*/true);
     EXPECT_EQ(p.element(TANSY_TAG_DIV), nullptr);
     EXPECT_FALSE(p.error_types().empty());
   }
-  if (rules_in_place(kTableRules)) {
+  {
     Parse p("<!DOCTYPE html><table><table id=a title=b>", /*stop_on_first_error=*/true);
     EXPECT_EQ(p.element(TANSY_TAG_TABLE, 1), nullptr);
   }
 }
 
 TEST(ParserTest, ParseStopsAtNulOnlyForTheTerminatedEntry) {
-  REQUIRE_RULES(kDocumentRules);
   static const char kInput[] = "<p>a\0<b>c";
   TansyOutput* terminated = tansy_parse(kInput);
   TansyOutput* counted =
@@ -582,7 +517,6 @@ TEST(ParserTest, StopOnFirstErrorAlsoStopsAtLexerErrors) {
 }
 
 TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {
-  REQUIRE_RULES(kDocumentRules);
   struct Case {
     const char* input;
     FragmentContext context;
@@ -618,12 +552,10 @@ TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {
 }
 
 TEST(ParserTest, FragmentInRowAndTemplateContexts) {
-  REQUIRE_RULES(kTableRules);
   {
     Parse p("<td>x", false, {TANSY_TAG_TR});
     EXPECT_EQ(p.dump(), "| <td>\n|   \"x\"\n");
   }
-  REQUIRE_RULES(kTemplateRules);
   {
     Parse p("<tr><td>x", false, {TANSY_TAG_TEMPLATE});
     EXPECT_EQ(p.dump(), "| <tr>\n|   <td>\n|     \"x\"\n");
@@ -631,7 +563,6 @@ TEST(ParserTest, FragmentInRowAndTemplateContexts) {
 }
 
 TEST(ParserTest, FragmentInForeignContext) {
-  REQUIRE_RULES(kForeignRules);
   // Inside svg, markup that is not HTML stays SVG.
   Parse svg("<g><rect/></g>", false, {TANSY_TAG_SVG, TANSY_NAMESPACE_SVG});
   EXPECT_EQ(svg.dump(), "| <svg g>\n|   <svg rect>\n");

@@ -1,7 +1,7 @@
 // Parse throughput and peak memory over a directory of web pages.
 //
 // One benchmark per page (parse/<file>) and one over all pages together
-// (parse/all).  Each reports MB/s of input parsed and, from one extra parse
+// (parse/all).  Each reports MB of input parsed per second and, from one extra parse
 // through counting allocation hooks, the peak bytes held at once, that peak
 // per input byte, and the number of allocations per parse.
 //
@@ -115,7 +115,7 @@ void parse_pages(benchmark::State& state, std::vector<const Page*> pages) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
+  state.counters["MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
   state.counters["input_bytes"] = benchmark::Counter(static_cast<double>(bytes));
   report_memory(state, pages);

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "parser/parser.h"
-#include "test_support.h"
 #include "util.h"
 
 namespace {
@@ -266,11 +265,6 @@ TEST(TreeDumpTest, UnknownTagsPrintTheirWrittenNameLowerCased) {
 }
 
 TEST(TreeDumpTest, SvgElementsUseTheirMixedCaseNames) {
-  TansyStringPiece probe = {"foreignobject", 13};
-  if (!tansy_normalize_svg_tagname(&probe)) {
-    if (tansy_test::running_in_ci()) FAIL() << "tansy_normalize_svg_tagname knows no SVG names";
-    GTEST_SKIP() << "tansy_normalize_svg_tagname knows no SVG names yet";
-  }
   TreeBuilder t;
   TansyNode* html = t.element(t.document(), TANSY_TAG_HTML);
   TansyNode* svg = t.element(html, TANSY_TAG_SVG, TANSY_NAMESPACE_SVG, "<svg>");

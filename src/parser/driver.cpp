@@ -308,7 +308,9 @@ TansyOutput* tansy_parse_with_options(const TansyOptions* options, const char* b
                    token.v.start_tag.attributes.data == NULL);
     }
 
-    if (!state->_self_closing_flag_acknowledged) {
+    // A token passed on for reprocessing is judged after its last pass:
+    // the handler that finally takes it may still acknowledge the flag.
+    if (!state->_self_closing_flag_acknowledged && !state->_reprocess_current_token) {
       TansyError* error = parser_add_parse_error(&parser, &token);
       if (error) error->type = TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG;
     }

@@ -109,8 +109,6 @@ void reconstruct_active_formatting_elements(TansyParser* parser) {
     }
   }
 
-  // Text collected before this point belongs in front of the clones.
-  maybe_flush_text_node_buffer(parser);
   for (uint32_t i = start; i < list->length; ++i) {
     TansyNode* entry = entry_at(list, i);
     TANSY_ASSERT(!is_marker(entry));

@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TANSY_DOCTYPE_QUIRKS, 1},
         DoctypeCase{"<!DOCTYPE foo>", TANSY_DOCTYPE_QUIRKS, 1}));
 
+TEST(DocumentStartTest, IllegalDoctypeErrorIsRecordedBeforeHtml) {
+  Parsed p("<!DOCTYPE html SYSTEM \"x\">");
+  ASSERT_EQ(p.parser_errors(), 1);
+  const TansyError* error = static_cast<const TansyError*>(p.output()->errors.data[0]);
+  EXPECT_EQ(error->v.parser.input_type, TANSY_TOKEN_DOCTYPE);
+  EXPECT_EQ(error->v.parser.parser_state, TANSY_INSERTION_MODE_BEFORE_HTML);
+  EXPECT_EQ(error->position.offset, 0u);
+}
+
 TEST(DocumentStartTest, DoctypeStringsMoveIntoTheDocument) {
   Parsed p("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0//EN\" 'sys'>");
   EXPECT_STREQ(p.doc().name, "html");
@@ -128,10 +137,10 @@ TEST(DocumentStartTest, HeadElementAfterHeadGoesIntoTheHead) {
 }
 
 TEST(DocumentStartTest, SelfClosingHeadTags) {
-  Parsed voids("<!DOCTYPE html><head><meta charset=\"x\"/><link/><base/>");
+  Parsed voids("<!DOCTYPE html><meta charset=\"x\"/><link/><base/>");
   EXPECT_EQ(voids.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
   EXPECT_EQ(outline(voids.head()), "head(meta,link,base)");
-  Parsed title("<!DOCTYPE html><head><title/>x</title>");
+  Parsed title("<!DOCTYPE html><title/>x</title>");
   EXPECT_EQ(title.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 1);
   EXPECT_EQ(outline(title.head()), "head(title(\"x\"))");
 }
@@ -175,6 +184,15 @@ TEST(DocumentStartTest, StrayTemplateEndTagIsDropped) {
   Parsed p("<!DOCTYPE html><head></template><meta>");
   EXPECT_EQ(outline(p.head()), "head(meta)");
   EXPECT_EQ(p.parser_errors(), 1);
+}
+
+TEST(DocumentStartTest, TemplateEndTagClosesListItemsAndRowGroupsSilently) {
+  Parsed li("<!DOCTYPE html><template><li></template>");
+  EXPECT_EQ(outline(li.head()), "head(template(li))");
+  EXPECT_EQ(li.parser_errors(), 0);
+  Parsed thead("<!DOCTYPE html><template><thead></template>");
+  EXPECT_EQ(outline(thead.head()), "head(template(thead))");
+  EXPECT_EQ(thead.parser_errors(), 0);
 }
 
 TEST(DocumentStartTest, ExplicitHeadAndBodyCarryNoImpliedFlag) {

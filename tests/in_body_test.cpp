@@ -193,6 +193,30 @@ TEST(InBodyTest, FormEndTagTakesTheFormOffTheStackDirectly) {
   EXPECT_EQ(form->v.element.original_end_tag.length, 0u);
 }
 
+TEST(InBodyTest, FormEndTagAcrossATableForgetsTheForm) {
+  // The table hides the form from the end tag, which is dropped; the form
+  // pointer is gone all the same, so a later form may nest.
+  Parsed p(kDoctype + "<form><table></form></table><form>");
+  EXPECT_EQ(outline(p.body()), "body(form(table,form))");
+}
+
+TEST(InBodyTest, FormsInsideTemplates) {
+  // A template does not touch the form pointer: the outer form stays the one
+  // a later end tag closes.
+  Parsed nested(kDoctype + "<form><template><form></template></form>x");
+  EXPECT_EQ(outline(nested.body()), "body(form(template(form)),\"x\")");
+  // Inside a template the form end tag pops what was opened inside the form.
+  Parsed popped(kDoctype + "<template><form><div></form>x</template>");
+  EXPECT_EQ(outline(popped.head()), "head(template(form(div),\"x\"))");
+  EXPECT_EQ(popped.parser_errors(), 1);
+}
+
+TEST(InBodyTest, FramesetReplacingTheBodyRenumbersItsSiblings) {
+  Parsed p(kDoctype + "</body><!--c--><frameset>");
+  EXPECT_EQ(outline(p.root()), "html(head,<!--c-->,frameset)");
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(child(p.root(), i)->index_within_parent, i);
+}
+
 TEST(InBodyTest, RepeatedHtmlAndBodyStartTagsMergeAttributes) {
   Parsed p(kDoctype + "<html id=a><body class=c><html id=b lang=l><body class=d title=t>");
   EXPECT_EQ(attribute_value(p.root(), "id"), "a");
@@ -208,7 +232,7 @@ TEST(InBodyTest, TableClosesAParagraphOutsideQuirksMode) {
 }
 
 TEST(InBodyTest, SelfClosingFlag) {
-  Parsed p(kDoctype + "<body><svg/><br/><div/>");
+  Parsed p(kDoctype + "<svg/><br/><div/>");
   EXPECT_EQ(outline(p.body()), "body(svg,br,div)");
   // Only the div leaves its self-closing flag unacknowledged.
   EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 1);

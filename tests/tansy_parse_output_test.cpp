@@ -15,10 +15,88 @@ namespace {
 using nlohmann::json;
 using namespace tansy_test;
 
+// The html5lib-format tree of examples/sample.html.
+const char* const kSampleTree =
+    "| <!DOCTYPE html>\n"
+    "| <html>\n"
+    "|   lang=\"en\"\n"
+    "|   <head>\n"
+    "|     \"\n"
+    "\"\n"
+    "|     <meta>\n"
+    "|       charset=\"utf-8\"\n"
+    "|     \"\n"
+    "\"\n"
+    "|     <title>\n"
+    "|       \"Tansy sample\"\n"
+    "|     \"\n"
+    "\"\n"
+    "|   \"\n"
+    "\"\n"
+    "|   <body>\n"
+    "|     \"\n"
+    "\"\n"
+    "|     <h1>\n"
+    "|       class=\"title\"\n"
+    "|       \"A short sample\"\n"
+    "|     \"\n"
+    "\"\n"
+    "|     <p>\n"
+    "|       \"Fish & chips \xC2\xA9 2026.\"\n"
+    "|     \"\n"
+    "\"\n"
+    "|     <p>\n"
+    "|       <b>\n"
+    "|         \"bold \"\n"
+    "|         <i>\n"
+    "|           \"both\"\n"
+    "|       <i>\n"
+    "|         \" italic\"\n"
+    "|     \"\n"
+    "\n"
+    "\"\n"
+    "|     <div>\n"
+    "|       id=\"main\"\n"
+    "|       \"\n"
+    "\"\n"
+    "|       <p>\n"
+    "|         \"This div is never closed.\n"
+    "\n"
+    "\n"
+    "\"\n";
+
+TEST(TansyParseTool, PrintsTheSampleTree) {
+  RunResult r = tool({sample_path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kSampleTree);
+  EXPECT_EQ(r.err, "") << "diagnostics only with --errors";
+}
+
+
+TEST(TansyParseTool, Fragments) {
+  RunResult svg = tool({"--fragment=svg title"}, "<b>x</b><path/>");
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  // An SVG title is an HTML integration point: its content is HTML.
+  EXPECT_EQ(svg.out, "| <b>\n|   \"x\"\n| <path>\n");
+
+  RunResult math = tool({"--fragment=math mi", "--format=json"}, "<mglyph/>");
+  ASSERT_EQ(math.status, 0) << math.err;
+  json doc = json::parse(math.out);
+  json root = doc["document"]["children"][0];
+  EXPECT_EQ(root["tag"], "html");
+  EXPECT_EQ(root["parse_flags"], json::array({"by_parser", "implicit_end_tag", "implied"}));
+  EXPECT_EQ(root["children"][0]["tag"], "mglyph");
+  EXPECT_EQ(root["children"][0]["namespace"], "mathml");
+
+  RunResult td = tool({"--fragment=td"}, "a<td>b");
+  EXPECT_EQ(td.status, 0) << td.err;
+  EXPECT_EQ(td.out, "| \"ab\"\n");
+}
+
 TEST(TansyParseTool, CaretDiagnosticsOnStandardError) {
   RunResult r = tool({"--errors", sample_path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, tool({sample_path()}).out) << "the tree still goes to standard output";
+  EXPECT_EQ(r.out, kSampleTree) << "the tree still goes to standard output";
   EXPECT_EQ(r.err,
             "@8:19: Attribute class occurs multiple times, at positions 0 and 1.\n"
             "<h1 class=\"title\" class=\"again\">A short sample</h1>\n"
@@ -131,6 +209,28 @@ TEST(TansyParseTool, JsonDocument) {
   EXPECT_EQ(errors[3]["position"], json({{"line", 11}, {"column", 1},
                                          {"offset", sample.find("</span>")}}));
   EXPECT_EQ(errors[3]["source_offset"], sample.find("</span>"));
+}
+
+TEST(TansyParseTool, JsonForeignContent) {
+  RunResult r = tool({"--format=json"},
+                     "<!DOCTYPE html><svg xlink:href=\"#a\"><foreignObject><p>t</p>"
+                     "</foreignObject><CLIPPATH/></svg><math><mi>x</mi></math>");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json body = json::parse(r.out)["document"]["children"][0]["children"][1];
+  json svg = body["children"][0];
+  EXPECT_EQ(svg["tag"], "svg");
+  EXPECT_EQ(svg["namespace"], "svg");
+  EXPECT_EQ(svg["attributes"][0]["namespace"], "xlink");
+  EXPECT_EQ(svg["attributes"][0]["value"], "#a");
+  // SVG names in their mixed case, for tags in the table and outside it.
+  EXPECT_EQ(svg["children"][0]["tag"], "foreignObject");
+  EXPECT_EQ(svg["children"][0]["children"][0]["tag"], "p");
+  EXPECT_EQ(svg["children"][0]["children"][0]["namespace"], "html");
+  EXPECT_EQ(svg["children"][1]["tag"], "clipPath");
+  json math = body["children"][1];
+  EXPECT_EQ(math["namespace"], "mathml");
+  EXPECT_EQ(math["children"][0]["tag"], "mi");
+  EXPECT_EQ(math["children"][0]["children"][0]["text"], "x");
 }
 
 TEST(TansyParseTool, EmptyInputGivesTheImpliedTree) {

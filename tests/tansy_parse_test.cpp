@@ -112,6 +112,23 @@ TEST(TansyParseTool, BinaryGarbageIsParsed) {
   EXPECT_EQ(as_json.err.rfind(first + "\n", 0), 0u);
 }
 
+TEST(TansyParseTool, DeepNestingNeedsNoDeepStack) {
+  // 20000 nested elements with a 256 KiB stack: a walk that recursed once per
+  // level would overflow it.  (No errors: each unclosed element would copy
+  // the whole stack of open elements into its own.)
+  std::string input = "<!DOCTYPE html>";
+  for (int i = 0; i < 20000; ++i) input += "<div>";
+  RunResult r = run(TANSY_PARSE_BINARY, {"--format=json", "--max-errors=0"}, input, 256 * 1024);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(json::accept(r.out));
+  size_t divs = 0;
+  for (size_t at = r.out.find("\"tag\":\"div\""); at != std::string::npos;
+       at = r.out.find("\"tag\":\"div\"", at + 1)) {
+    ++divs;
+  }
+  EXPECT_EQ(divs, 20000u);
+}
+
 TEST(TansyParseTool, ErrorOptions) {
   // Four references without their semicolons: four errors.
   const std::string input = "<!DOCTYPE html>&ampa &ampb &ampc &ampd";

@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,20 +50,15 @@ inline std::string temp_dir() {
   return dir;
 }
 
-// Runs `program` with `args`, feeding `input` on standard input.
+// Runs `program` with `args`, feeding `input` on standard input.  A nonzero
+// `stack_limit` (bytes) caps the program's stack, to show that it does not
+// recurse over the input.
 inline RunResult run(const std::string& program, const std::vector<std::string>& args,
-        const std::string& input = "") {
+                     const std::string& input = "", size_t stack_limit = 0) {
   std::string dir = temp_dir();
   std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
   write_file(in_path, input);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -71,16 +66,31 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
   argv.push_back(nullptr);
 
   RunResult result;
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot run " << program;
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot fork";
     return result;
+  }
+  if (pid == 0) {
+    // In the child: only async-signal-safe calls until exec.
+    if (stack_limit) {
+      struct rlimit limit = {stack_limit, stack_limit};
+      setrlimit(RLIMIT_STACK, &limit);
+    }
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (result.status == 127) ADD_FAILURE() << "cannot run " << program;
   result.out = read_file(out_path);
   result.err = read_file(err_path);
   return result;

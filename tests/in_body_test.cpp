@@ -224,6 +224,11 @@ TEST(InBodyTest, RepeatedHtmlAndBodyStartTagsMergeAttributes) {
   EXPECT_EQ(attribute_value(p.body(), "class"), "c");
   EXPECT_EQ(attribute_value(p.body(), "title"), "t");
   EXPECT_EQ(p.parser_errors(), 2);
+  // Inside a template both are dropped.
+  Parsed in_template(kDoctype + "<body><template><html id=x><body id=y></template>");
+  EXPECT_EQ(attribute_value(in_template.root(), "id"), "<none>");
+  EXPECT_EQ(attribute_value(in_template.body(), "id"), "<none>");
+  EXPECT_EQ(in_template.parser_errors(), 2);
 }
 
 TEST(InBodyTest, TableClosesAParagraphOutsideQuirksMode) {

@@ -20,8 +20,18 @@ inline TansyNode* entry_at(const TansyVector* list, uint32_t index) {
 
 inline bool is_marker(const TansyNode* node) { return node == &kActiveFormattingScopeMarker; }
 
+// Index of a node on the stack of open elements, or -1.  Each element is on
+// the stack at most once; the search starts at the top, where the elements
+// this module looks for usually are.
+int stack_index_of(const TansyVector* stack, const TansyNode* node) {
+  for (uint32_t i = stack->length; i-- > 0;) {
+    if (stack->data[i] == node) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 inline bool is_open(const TansyParserState* state, const TansyNode* node) {
-  return tansy_vector_index_of(&state->_open_elements, node) != -1;
+  return stack_index_of(&state->_open_elements, node) != -1;
 }
 
 // Same tag, namespace and attribute count, and every attribute of `listed`
@@ -147,7 +157,7 @@ bool adoption_agency_algorithm(TansyParser* parser, TansyToken* token, TansyTag 
     }
     if (!formatting) return success;
 
-    int formatting_stack_index = tansy_vector_index_of(stack, formatting);
+    int formatting_stack_index = stack_index_of(stack, formatting);
     if (formatting_stack_index == -1) {
       parser_add_parse_error(parser, token);
       tansy_vector_remove_at(parser, static_cast<unsigned int>(formatting_list_index), list);
@@ -192,7 +202,7 @@ bool adoption_agency_algorithm(TansyParser* parser, TansyToken* token, TansyTag 
     int saved_index = furthest_block_index;
     TANSY_ASSERT(saved_index > 0);
     for (int inner = 1;; ++inner) {
-      int node_index = tansy_vector_index_of(stack, node);
+      int node_index = stack_index_of(stack, node);
       if (node_index == -1) node_index = saved_index;
       --node_index;
       TANSY_ASSERT(node_index > 0);
@@ -255,7 +265,7 @@ bool adoption_agency_algorithm(TansyParser* parser, TansyToken* token, TansyTag 
     tansy_vector_insert_at(parser, new_element, static_cast<unsigned int>(bookmark), list);
 
     tansy_vector_remove(parser, formatting, stack);
-    int furthest_stack_index = tansy_vector_index_of(stack, furthest_block);
+    int furthest_stack_index = stack_index_of(stack, furthest_block);
     TANSY_ASSERT(furthest_stack_index != -1);
     tansy_vector_insert_at(parser, new_element, static_cast<unsigned int>(furthest_stack_index) + 1,
                            stack);

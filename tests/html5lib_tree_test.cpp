@@ -51,6 +51,7 @@ struct TreeTest {
   std::string fragment_context;  // as written, e.g. "svg foreignObject"
   bool script_on = false;
   std::string expected;  // the #document lines, each ending in "\n"
+  int expected_errors = 0;  // lines under #errors
 
   std::string id() const { return file + ":" + std::to_string(index); }
 };
@@ -79,6 +80,7 @@ std::vector<TreeTest> parse_dat_file(const std::string& name, const std::string&
   std::vector<TreeTest> tests;
   std::vector<std::string> data_lines, doc_lines;
   Section section = kNone;
+  bool saw_new_errors = false;  // later editions list extra errors apart
 
   auto finish = [&]() {
     if (section == kNone) return;
@@ -102,6 +104,7 @@ std::vector<TreeTest> parse_dat_file(const std::string& name, const std::string&
                        (section == kNone || (section == kDocument && i > 0 && lines[i - 1].empty()));
     if (starts_test) {
       finish();
+      saw_new_errors = false;
       TreeTest t;
       t.file = name;
       t.index = static_cast<int>(tests.size()) + 1;
@@ -130,9 +133,12 @@ std::vector<TreeTest> parse_dat_file(const std::string& name, const std::string&
           tests.back().script_on = true;
         } else if (line == "#script-off" || line == "#errors" || line == "#new-errors") {
           if (line != "#script-off") section = kErrors;
+          if (line == "#new-errors") saw_new_errors = true;
         } else if (section == kFragment) {
           tests.back().fragment_context = line;
           section = kErrors;
+        } else if (!line.empty() && !saw_new_errors) {
+          ++tests.back().expected_errors;
         }
         break;
       case kDocument:
@@ -161,11 +167,13 @@ struct Outcome {
   enum Kind { kPass, kMismatch, kCrash, kTimeout, kLeak } kind = kPass;
   std::string actual;
   std::string detail;
+  long errors = -1;  // errors the parse recorded; -1 when unknown
 };
 
 // Parses the test's input and returns the dump; `leaked` receives the
-// number of blocks not released after destroying the output.
-std::string parse_and_dump(const TreeTest& t, long* leaked) {
+// number of blocks not released after destroying the output, `errors` the
+// number of parse errors.
+std::string parse_and_dump(const TreeTest& t, long* leaked, long* errors) {
   BlockCounter counter;
   TansyOptions options = kTansyDefaultOptions;
   options.allocator = &BlockCounter::allocate;
@@ -184,6 +192,7 @@ std::string parse_and_dump(const TreeTest& t, long* leaked) {
     options.fragment_context = tansy_tag_enum(name.c_str());
   }
   TansyOutput* output = tansy_parse_with_options(&options, t.data.data(), t.data.size());
+  *errors = output->errors.length;
   TansyParser parser = {};
   parser._options = &options;
   TansyStringBuffer buffer;
@@ -196,9 +205,10 @@ std::string parse_and_dump(const TreeTest& t, long* leaked) {
   return dump;
 }
 
-Outcome judge(const TreeTest& t, const std::string& actual, long leaked) {
+Outcome judge(const TreeTest& t, const std::string& actual, long leaked, long errors) {
   Outcome o;
   o.actual = actual;
+  o.errors = errors;
   if (leaked != 0) {
     o.kind = Outcome::kLeak;
     o.detail = std::to_string(leaked) + " blocks not released";
@@ -209,9 +219,9 @@ Outcome judge(const TreeTest& t, const std::string& actual, long leaked) {
 }
 
 Outcome run_in_process(const TreeTest& t) {
-  long leaked = 0;
-  std::string actual = parse_and_dump(t, &leaked);
-  return judge(t, actual, leaked);
+  long leaked = 0, errors = 0;
+  std::string actual = parse_and_dump(t, &leaked, &errors);
+  return judge(t, actual, leaked, errors);
 }
 
 bool write_all(int fd, const char* data, size_t length) {
@@ -241,9 +251,9 @@ Outcome run_in_child(const TreeTest& t) {
   if (pid == 0) {
     close(fds[0]);
     alarm(kTimeoutSeconds);
-    long leaked = 0;
-    std::string dump = parse_and_dump(t, &leaked);
-    std::string header = std::to_string(leaked) + "\n";
+    long leaked = 0, errors = 0;
+    std::string dump = parse_and_dump(t, &leaked, &errors);
+    std::string header = std::to_string(leaked) + " " + std::to_string(errors) + "\n";
     bool ok = write_all(fds[1], header.data(), header.size()) &&
               write_all(fds[1], dump.data(), dump.size());
     close(fds[1]);
@@ -277,8 +287,10 @@ Outcome run_in_child(const TreeTest& t) {
                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return o;
   }
-  long leaked = std::strtol(received.substr(0, newline).c_str(), nullptr, 10);
-  return judge(t, received.substr(newline + 1), leaked);
+  char* rest = nullptr;
+  long leaked = std::strtol(received.c_str(), &rest, 10);
+  long errors = std::strtol(rest, nullptr, 10);
+  return judge(t, received.substr(newline + 1), leaked, errors);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,6 +466,9 @@ std::string describe(const TreeTest& t, const Outcome& o) {
   if (t.is_fragment) s << " (fragment in <" << t.fragment_context << ">)";
   s << "\n#data\n" << printable(t.data) << "\n#expected\n" << t.expected;
   if (o.kind == Outcome::kMismatch || o.kind == Outcome::kLeak) s << "#actual\n" << o.actual;
+  if (o.errors >= 0) {
+    s << "#errors: " << o.errors << " recorded, " << t.expected_errors << " listed\n";
+  }
   if (!o.detail.empty()) s << "#problem\n" << o.detail << "\n";
   return s.str();
 }
@@ -527,11 +542,11 @@ TEST(Html5libTreeConstruction, MatchesExpectations) {
   std::map<std::string, std::string> current_failures;  // for the update mode
   std::vector<std::string> unexpected, now_passing, hard_failures, details;
   std::map<std::string, bool> seen;
-  int total_run = 0, total_pass = 0, total_skip = 0;
+  int total_run = 0, total_pass = 0, total_skip = 0, total_error_counts = 0;
 
   for (const std::string& name : files) {
     std::vector<TreeTest> tests = parse_dat_file(name, read_file(dir + "/" + name));
-    int run = 0, pass = 0, skip = 0;
+    int run = 0, pass = 0, skip = 0, error_counts = 0;
     for (const TreeTest& t : tests) {
       if (!selection.matches(t)) continue;
       if (t.script_on) {
@@ -541,6 +556,7 @@ TEST(Html5libTreeConstruction, MatchesExpectations) {
       seen[t.id()] = true;
       ++run;
       Outcome o = in_process ? run_in_process(t) : run_in_child(t);
+      if (o.errors == t.expected_errors) ++error_counts;
       const bool listed = expected_failures.count(t.id()) > 0;
       if (o.kind == Outcome::kPass) {
         ++pass;
@@ -561,13 +577,19 @@ TEST(Html5libTreeConstruction, MatchesExpectations) {
     total_run += run;
     total_pass += pass;
     total_skip += skip;
+    total_error_counts += error_counts;
     if (run + skip > 0) {
-      std::printf("tree-construction %-44s %4d/%-4d pass%s\n", name.c_str(), pass, run,
+      std::printf("tree-construction %-44s %4d/%-4d pass, error count matches in %4d%s\n",
+                  name.c_str(), pass, run, error_counts,
                   skip ? (" (" + std::to_string(skip) + " #script-on skipped)").c_str() : "");
     }
   }
   std::printf("tree-construction total: %d/%d pass (%.1f%%), %d skipped\n", total_pass, total_run,
               total_run ? 100.0 * total_pass / total_run : 0.0, total_skip);
+  // Error counts are reported, not enforced: the suite's lists follow their
+  // own grouping of errors.
+  std::printf("tree-construction error counts: %d/%d match #errors\n", total_error_counts,
+              total_run);
   for (const std::string& d : details) std::printf("%s", d.c_str());
 
   std::vector<std::string> stale;

@@ -120,15 +120,17 @@ void handle_parser_error(TansyParser* parser, const TansyParserError* error,
 // Start of the line holding `error_location`: just after the nearest LF
 // before it, or `source` when there is none.  The byte at `error_location`
 // itself is not looked at, so an error located on an LF belongs to the line
-// that LF ends.  The caller guarantees that [source, error_location) holds
-// no NUL byte.
-const char* find_last_newline(const char* source, const char* error_location) {
+// that LF ends.  `first_nul` receives the first NUL byte between the line's
+// start and the error, or null when there is none.
+const char* find_last_newline(const char* source, const char* error_location,
+                              const char** first_nul) {
   TANSY_ASSERT(error_location >= source);
+  *first_nul = nullptr;
   const char* c = error_location;
   while (c > source) {
     --c;
-    TANSY_ASSERT(*c || c == error_location);
     if (*c == '\n') return c + 1;
+    if (*c == '\0') *first_nul = c;
   }
   return source;
 }
@@ -204,31 +206,29 @@ void tansy_error_to_string(TansyParser* parser, const TansyError* error,
 //   <p><b>x</b>
 //       ^
 //
-// `source_text` must be the NUL-terminated text the error points into.  The
-// text is never read beyond its first NUL byte:
-// - an error located before the start of the text (or without a location)
-//   gets the message line alone;
-// - when a NUL byte stands between the line's start and the error, the line
-//   printed stops at that NUL (as does the readable text).
+// `source_text` must be the NUL-terminated text the error points into.  An
+// error points into it exactly when its location lies `position.offset`
+// bytes after the start of the text, as every error of a parse of that text
+// does.  Any other error (one from another buffer, or without a location)
+// gets the message line alone, and nothing of the text is read.  Only the
+// error's line is read, so the cost does not grow with the text before it.
+// A NUL byte on the line before the error ends the line printed.
 void tansy_caret_diagnostic_to_string(TansyParser* parser, const TansyError* error,
                                       const char* source_text, TansyStringBuffer* output) {
   tansy_error_to_string(parser, error, output);
 
   const char* error_location = error->original_text;
-  if (!source_text || !error_location || error_location < source_text) {
+  if (!source_text || !error_location || error_location < source_text ||
+      static_cast<size_t>(error_location - source_text) != error->position.offset) {
     tansy::append_literal(parser, "\n", output);
     return;
   }
 
-  // Where the readable text stops before the error, if it does.
-  size_t distance = static_cast<size_t>(error_location - source_text);
-  const char* nul_before_error =
-      static_cast<const char*>(std::memchr(source_text, '\0', distance));
-  const char* scan_from = nul_before_error ? nul_before_error : error_location;
-
-  const char* line_start = tansy::find_last_newline(source_text, scan_from);
-  const char* line_end = scan_from;
-  if (!nul_before_error) {
+  const char* first_nul;
+  const char* line_start = tansy::find_last_newline(source_text, error_location, &first_nul);
+  const char* line_end = first_nul;
+  if (!line_end) {
+    line_end = error_location;
     while (*line_end != '\n' && *line_end != '\0') ++line_end;
   }
 

@@ -46,14 +46,17 @@ class ErrorMessageTest : public ::testing::Test {
     EXPECT_EQ(counter_.live, 0) << "blocks not released";
   }
 
+  // An error `offset` bytes into `source`, as a parse of `source` would
+  // record it (no location without a source).
   TansyError make_error(TansyErrorType type, uint32_t line, uint32_t column,
-                        const char* original_text = nullptr) {
+                        const char* source = nullptr, uint32_t offset = 0) {
     TansyError error;
     std::memset(&error, 0, sizeof error);
     error.type = type;
     error.position.line = line;
     error.position.column = column;
-    error.original_text = original_text;
+    error.position.offset = offset;
+    error.original_text = source ? source + offset : nullptr;
     return error;
   }
 
@@ -244,7 +247,7 @@ TEST_F(ErrorMessageTest, CaretUnderFirstColumn) {
 
 TEST_F(ErrorMessageTest, CaretShowsOnlyTheErrorsLine) {
   const char* source = "first\nsecond\nthird line\nfourth";
-  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 3, 5, source + 17);
+  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 3, 5, source, 17);
   ASSERT_EQ(source[17], 'd');
   EXPECT_EQ(caret(error, source),
             "@3:5: Tokenizer error with an unimplemented error message.\nthird line\n    ^\n");
@@ -252,7 +255,7 @@ TEST_F(ErrorMessageTest, CaretShowsOnlyTheErrorsLine) {
 
 TEST_F(ErrorMessageTest, CaretOnLineFeedShowsTheLineItEnds) {
   const char* source = "ab\ncd\nef";
-  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 3, source + 5);
+  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 3, source, 5);
   ASSERT_EQ(source[5], '\n');
   EXPECT_EQ(caret(error, source),
             "@2:3: Tokenizer error with an unimplemented error message.\ncd\n  ^\n");
@@ -260,14 +263,14 @@ TEST_F(ErrorMessageTest, CaretOnLineFeedShowsTheLineItEnds) {
 
 TEST_F(ErrorMessageTest, CaretAtEndOfInput) {
   const char* source = "ab\n<div>x";
-  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 7, source + 9);
+  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 7, source, 9);
   ASSERT_EQ(source[9], '\0');
   EXPECT_EQ(caret(error, source),
             "@2:7: Tokenizer error with an unimplemented error message.\n<div>x\n      ^\n");
 
   // After a final LF the error's line is empty.
   const char* ends_with_lf = "ab\n";
-  TansyError at_end = make_error(TANSY_ERR_NULL_CHARACTER, 2, 1, ends_with_lf + 3);
+  TansyError at_end = make_error(TANSY_ERR_NULL_CHARACTER, 2, 1, ends_with_lf, 3);
   EXPECT_EQ(caret(at_end, ends_with_lf),
             "@2:1: Tokenizer error with an unimplemented error message.\n\n^\n");
 
@@ -284,6 +287,7 @@ TEST_F(ErrorMessageTest, CaretForParserErrorUsesTheWholeMessage) {
                                        {TANSY_TAG_HTML, TANSY_TAG_BODY, TANSY_TAG_P, TANSY_TAG_B},
                                        2, 5);
   error.original_text = source + 8;
+  error.position.offset = 8;
   EXPECT_EQ(caret(error, source),
             "@2:5: That tag isn't allowed here  Currently open tags: html, body, p, b..\n"
             "<b>x</i>\n"
@@ -291,18 +295,46 @@ TEST_F(ErrorMessageTest, CaretForParserErrorUsesTheWholeMessage) {
 }
 
 TEST_F(ErrorMessageTest, NulOnTheLineBeforeTheErrorStopsTheLine) {
-  // The text as the caret functions see it ends at its first NUL; the line
-  // shown stops there and nothing after it is read.
-  const char source[] = "one\nab\0cd\nef";
-  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 5, source + 8);
-  ASSERT_EQ(source[8], 'd');
+  // Inputs may hold NUL bytes; the source line printed stops at the first
+  // one between the line's start and the error.
+  const char source[] = "one\nab\0c\0d\nef";
+  TansyError error = make_error(TANSY_ERR_NULL_CHARACTER, 2, 6, source, 9);
+  ASSERT_EQ(source[9], 'd');
   EXPECT_EQ(caret(error, source),
-            "@2:5: Tokenizer error with an unimplemented error message.\nab\n    ^\n");
+            "@2:6: Tokenizer error with an unimplemented error message.\nab\n     ^\n");
 
   // An error right on the NUL is an ordinary end of the line.
-  TansyError on_nul = make_error(TANSY_ERR_NULL_CHARACTER, 2, 3, source + 6);
+  TansyError on_nul = make_error(TANSY_ERR_NULL_CHARACTER, 2, 3, source, 6);
   EXPECT_EQ(caret(on_nul, source),
             "@2:3: Tokenizer error with an unimplemented error message.\nab\n  ^\n");
+
+  // A NUL on an earlier line does not matter.
+  TansyError next_line = make_error(TANSY_ERR_NULL_CHARACTER, 3, 2, source, 12);
+  ASSERT_EQ(source[12], 'f');
+  EXPECT_EQ(caret(next_line, source),
+            "@3:2: Tokenizer error with an unimplemented error message.\nef\n ^\n");
+}
+
+TEST_F(ErrorMessageTest, EveryErrorOfARealParseShowsItsOwnLine) {
+  const std::string input =
+      "<!DOCTYPE html>\n<p>one &ampx\n<b x=1 x=2>two</i>\n\t<table><tr>three\n</b>";
+  TansyOutput* output = tansy_parse_with_options(&options_, input.c_str(), input.size());
+  ASSERT_GE(output->errors.length, 4u);
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    size_t end = input.find('\n', start);
+    lines.push_back(input.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (uint32_t i = 0; i < output->errors.length; ++i) {
+    const auto* error = static_cast<const TansyError*>(output->errors.data[i]);
+    std::string text = caret(*error, input.c_str());
+    std::string expected_line = lines.at(error->position.line - 1);
+    std::string expected_caret = std::string(error->position.column - 1, ' ') + "^\n";
+    EXPECT_EQ(text, message(*error) + "\n" + expected_line + "\n" + expected_caret);
+  }
+  tansy_destroy_output(&options_, output);
 }
 
 TEST_F(ErrorMessageTest, ErrorOutsideTheSourceGetsTheMessageAlone) {
@@ -310,6 +342,13 @@ TEST_F(ErrorMessageTest, ErrorOutsideTheSourceGetsTheMessageAlone) {
   const char* source = text + 2;
   TansyError before = make_error(TANSY_ERR_NULL_CHARACTER, 1, 1, text);
   EXPECT_EQ(caret(before, source), "@1:1: Tokenizer error with an unimplemented error message.\n");
+
+  // A location that does not lie `offset` bytes into this text: the error
+  // came from another buffer.
+  TansyError elsewhere = make_error(TANSY_ERR_NULL_CHARACTER, 1, 3, source, 2);
+  elsewhere.position.offset = 40;
+  EXPECT_EQ(caret(elsewhere, source),
+            "@1:3: Tokenizer error with an unimplemented error message.\n");
 
   TansyError no_location = make_error(TANSY_ERR_NULL_CHARACTER, 1, 1, nullptr);
   EXPECT_EQ(caret(no_location, source),
@@ -319,7 +358,7 @@ TEST_F(ErrorMessageTest, ErrorOutsideTheSourceGetsTheMessageAlone) {
 TEST_F(ErrorMessageTest, PrintCaretDiagnosticWritesToStandardOutput) {
   const char* source = "<a>\n<b x=1 x=2>";
   char name[] = "x";
-  TansyError error = make_error(TANSY_ERR_DUPLICATE_ATTRIBUTE, 2, 8, source + 11);
+  TansyError error = make_error(TANSY_ERR_DUPLICATE_ATTRIBUTE, 2, 8, source, 11);
   error.v.duplicate_attr = {name, 0, 1};
   testing::internal::CaptureStdout();
   tansy_print_caret_diagnostic(&parser_, &error, source);

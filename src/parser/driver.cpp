@@ -6,9 +6,8 @@
 #include "util.h"
 
 namespace tansy {
-namespace {
 
-constexpr TansyTokenHandler kTokenHandlers[] = {
+const TansyTokenHandler kTokenHandlers[] = {
     handle_initial,
     handle_before_html,
     handle_before_head,
@@ -36,6 +35,8 @@ constexpr TansyTokenHandler kTokenHandlers[] = {
 static_assert(sizeof(kTokenHandlers) / sizeof(kTokenHandlers[0]) ==
                   TANSY_INSERTION_MODE_AFTER_AFTER_FRAMESET + 1,
               "one handler per insertion mode");
+
+namespace {
 
 // A parse is bounded to fewer than this many passes of the token loop.
 constexpr unsigned kMaxLoopPasses = 1000000000u;

@@ -200,37 +200,9 @@ void rename_attribute(TansyParser* parser, TansyAttribute* attr, const char* nam
   attr->name = tansy_copy_stringz(parser, name);
 }
 
-// The tag name as written in a tag's original text.  The name of an end tag
-// ends where the lexer ended it: at whitespace, a solidus or the ">".
-TansyStringPiece tag_name_as_written(TansyStringPiece text) {
-  tansy_tag_from_original_text(&text);
-  for (size_t i = 0; i < text.length; ++i) {
-    char c = text.data[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '/') {
-      text.length = i;
-      break;
-    }
-  }
-  return text;
-}
-
 inline TansyStringPiece element_name_as_written(const TansyNode* node) {
   return tag_name_as_written(node->v.element.original_tag);
 }
-
-// The handler of the current insertion mode, in TansyInsertionMode order.
-constexpr TansyTokenHandler kInsertionModeHandlers[] = {
-    handle_initial,          handle_before_html,        handle_before_head,
-    handle_in_head,          handle_in_head_noscript,   handle_after_head,
-    handle_in_body,          handle_text,               handle_in_table,
-    handle_in_table_text,    handle_in_caption,         handle_in_column_group,
-    handle_in_table_body,    handle_in_row,             handle_in_cell,
-    handle_in_select,        handle_in_select_in_table, handle_in_template,
-    handle_after_body,       handle_in_frameset,        handle_after_frameset,
-    handle_after_after_body, handle_after_after_frameset,
-};
-static_assert(sizeof(kInsertionModeHandlers) / sizeof(kInsertionModeHandlers[0]) ==
-              TANSY_INSERTION_MODE_AFTER_AFTER_FRAMESET + 1);
 
 bool is_breakout_start_tag(const TansyToken* token) {
   if (token->type != TANSY_TOKEN_START_TAG) return false;
@@ -291,7 +263,7 @@ bool handle_foreign_end_tag(TansyParser* parser, TansyToken* token) {
   }
 
   TANSY_ASSERT(node->v.element.tag_namespace == TANSY_NAMESPACE_HTML);
-  bool handled = kInsertionModeHandlers[state->_insertion_mode](parser, token);
+  bool handled = kTokenHandlers[state->_insertion_mode](parser, token);
   return is_success && handled;
 }
 

@@ -120,30 +120,6 @@ TansyNode* body_element_on_stack(TansyParser* parser) {
   return node_html_tag_is(second, TANSY_TAG_BODY) ? second : nullptr;
 }
 
-// The bare tag name in a tag's original text ("<Foo a=b>" or "</foo >" give "Foo"/"foo").
-TansyStringPiece tag_name_of(TansyStringPiece text) {
-  if (!text.data || text.length < 2) return TansyStringPiece{nullptr, 0};
-  size_t start = (text.length > 2 && text.data[1] == '/') ? 2 : 1;
-  size_t end = start;
-  while (end < text.length - 1) {
-    char c = text.data[end];
-    if (is_html_space(c) || c == '\v' || c == '/' || c == '>') break;
-    ++end;
-  }
-  return TansyStringPiece{text.data + start, end - start};
-}
-
-// Whether an end tag names this open element.  Unknown tags share one tag
-// value, so for them the names written in the input decide.
-bool end_tag_names_element(const TansyNode* node, const TansyToken* token) {
-  TansyTag tag = token->v.end_tag;
-  if (!node_html_tag_is(node, tag)) return false;
-  if (tag != TANSY_TAG_UNKNOWN) return true;
-  TansyStringPiece element_name = tag_name_of(node->v.element.original_tag);
-  TansyStringPiece token_name = tag_name_of(token->original_text);
-  return tansy_string_equals_ignore_case(&element_name, &token_name);
-}
-
 TansyAttribute* new_isindex_name_attribute(TansyParser* parser) {
   TansyAttribute* attr = allocate<TansyAttribute>(parser);
   attr->attr_namespace = TANSY_ATTR_NAMESPACE_NONE;

@@ -132,6 +132,29 @@ bool node_html_tag_is(const TansyNode* node, TansyTag tag) {
   return node_qualified_tag_is(node, TANSY_NAMESPACE_HTML, tag);
 }
 
+TansyStringPiece tag_name_as_written(TansyStringPiece text) {
+  if (!text.data) return text;
+  tansy_tag_from_original_text(&text);
+  // An end tag's piece still holds whatever followed its name.
+  for (size_t i = 0; i < text.length; ++i) {
+    char c = text.data[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '/') {
+      text.length = i;
+      break;
+    }
+  }
+  return text;
+}
+
+bool end_tag_names_element(const TansyNode* node, const TansyToken* token) {
+  TansyTag tag = token->v.end_tag;
+  if (!node_html_tag_is(node, tag)) return false;
+  if (tag != TANSY_TAG_UNKNOWN) return true;
+  TansyStringPiece element_name = tag_name_as_written(node->v.element.original_tag);
+  TansyStringPiece token_name = tag_name_as_written(token->original_text);
+  return tansy_string_equals_ignore_case(&element_name, &token_name);
+}
+
 bool is_special_node(const TansyNode* node) {
   TANSY_ASSERT(node->type == TANSY_NODE_ELEMENT || node->type == TANSY_NODE_TEMPLATE);
   return node_tag_in_set(node, &kSpecialSet);
@@ -223,7 +246,7 @@ TansyNode* pop_current_node(TansyParser* parser) {
   if (!is_closed_body_or_html_tag && token) {
     TansyElement* element = &current_node->v.element;
     if (token->type == TANSY_TOKEN_END_TAG) {
-      if (token->v.end_tag != element->tag || element->tag_namespace != TANSY_NAMESPACE_HTML) {
+      if (!end_tag_names_element(current_node, token)) {
         current_node->parse_flags =
             add_flags(current_node->parse_flags, TANSY_INSERTION_IMPLICIT_END_TAG);
       }

@@ -100,6 +100,14 @@ bool node_qualified_tag_is(const TansyNode* node, TansyNamespaceEnum ns, TansyTa
 bool node_html_tag_is(const TansyNode* node, TansyTag tag);
 bool is_special_node(const TansyNode* node);
 
+// The tag name as written in a tag's original text: "<Foo a=b>" gives "Foo",
+// "</foo >" gives "foo".  An empty piece for elements the parser made.
+TansyStringPiece tag_name_as_written(TansyStringPiece original_text);
+
+// Whether an end tag names this HTML element.  Tags outside the table share
+// one tag value, so for them the names written in the input decide.
+bool end_tag_names_element(const TansyNode* node, const TansyToken* token);
+
 inline bool token_is_start_tag(const TansyToken* token, TansyTag tag) {
   return token->type == TANSY_TOKEN_START_TAG && token->v.start_tag.tag == tag;
 }
@@ -118,6 +126,9 @@ inline bool token_is_end_tag_in(const TansyToken* token, const TokenTagSet& set)
 // ---------------------------------------------------------------------------
 
 using TansyTokenHandler = bool (*)(TansyParser* parser, TansyToken* token);
+
+// The handler of every insertion mode, in TansyInsertionMode order.
+extern const TansyTokenHandler kTokenHandlers[];
 
 TansyNode* get_current_node(TansyParser* parser);
 TansyNode* get_adjusted_current_node(TansyParser* parser);

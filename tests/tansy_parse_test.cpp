@@ -35,6 +35,7 @@ TEST(TansyParseTool, BadCommandLines) {
       {{"--fragment=html title"}, "--fragment"},
       {{"--fragment=svg "}, "--fragment"},
       {{"a.html", "b.html"}, "at most one"},
+      {{"--format=two\nlines"}, "two?lines"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -45,6 +46,15 @@ TEST(TansyParseTool, BadCommandLines) {
     EXPECT_EQ(count_lines(r.err), 1u) << shown << ": " << r.err;
     EXPECT_NE(r.err.find(c.message_part), std::string::npos) << shown << ": " << r.err;
     EXPECT_EQ(r.err.rfind("tansy-parse: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(TansyParseTool, OutputThatCannotBeWrittenIsAFailure) {
+  for (const char* format : {"--format=html5lib", "--format=json"}) {
+    RunResult r = run(TANSY_PARSE_BINARY, {format, sample_path()}, "", 0, "/dev/full");
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(count_lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
   }
 }
 

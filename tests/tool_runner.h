@@ -52,11 +52,14 @@ inline std::string temp_dir() {
 
 // Runs `program` with `args`, feeding `input` on standard input.  A nonzero
 // `stack_limit` (bytes) caps the program's stack, to show that it does not
-// recurse over the input.
+// recurse over the input.  `stdout_path` sends standard output elsewhere
+// (for example /dev/full) instead of capturing it.
 inline RunResult run(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input = "", size_t stack_limit = 0) {
+                     const std::string& input = "", size_t stack_limit = 0,
+                     const char* stdout_path = nullptr) {
   std::string dir = temp_dir();
   std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
+  if (stdout_path) out_path = stdout_path;
   write_file(in_path, input);
 
   std::vector<std::string> all = {program};
@@ -91,7 +94,7 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (result.status == 127) ADD_FAILURE() << "cannot run " << program;
-  result.out = read_file(out_path);
+  result.out = stdout_path ? std::string() : read_file(out_path);
   result.err = read_file(err_path);
   return result;
 }

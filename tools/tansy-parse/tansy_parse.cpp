@@ -57,7 +57,13 @@ constexpr const char* kUsage =
     "failures), 1 when the output could not be written, 2 for a bad option or\n"
     "an unreadable input.\n";
 
-[[noreturn]] void fail(const std::string& message) {
+// Prints a one-line message on standard error and exits with status 2.
+// Control characters (from file names or option values) are shown as '?'
+// so that the message stays on one line.
+[[noreturn]] void fail(std::string message) {
+  for (char& c : message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   std::exit(2);
 }

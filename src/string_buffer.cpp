@@ -9,10 +9,12 @@ void maybe_resize_string_buffer(TansyParser* parser, size_t additional_chars,
                                 TansyStringBuffer* buffer) {
   size_t new_length = buffer->length + additional_chars;
   if (buffer->capacity >= new_length) return;
-  size_t new_capacity = buffer->capacity;
-  do {
+  // A zeroed record (capacity 0) would never grow by doubling; start it at
+  // the size an initialised buffer has.
+  size_t new_capacity = buffer->capacity > 0 ? buffer->capacity : kDefaultStringBufferSize;
+  while (new_capacity == buffer->capacity || new_capacity < new_length) {
     new_capacity *= 2;
-  } while (new_capacity < new_length);
+  }
   char* new_data = static_cast<char*>(tansy_parser_allocate(parser, new_capacity));
   if (buffer->length > 0) std::memcpy(new_data, buffer->data, buffer->length);
   tansy_parser_deallocate(parser, buffer->data);

@@ -220,6 +220,17 @@ TEST_F(ContainersTest, StringBufferReserve) {
   tansy_string_buffer_destroy(&parser, &b);
 }
 
+// A zeroed record was never initialised; appending to it must still grow it
+// (doubling from 0 alone would never make room).
+TEST_F(ContainersTest, StringBufferZeroedRecordGrows) {
+  TansyStringBuffer b = {nullptr, 0, 0};
+  TansyStringPiece text = {"hello world", 11};
+  tansy_string_buffer_append_string(&parser, &text, &b);
+  EXPECT_EQ(b.capacity, 20u);
+  EXPECT_EQ(std::string(b.data, b.length), "hello world");
+  tansy_string_buffer_destroy(&parser, &b);
+}
+
 TEST_F(ContainersTest, StringBufferEncodesUtf8) {
   struct Case {
     int codepoint;

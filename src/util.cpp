@@ -32,7 +32,16 @@ int ascii_strncasecmp(const char* a, const char* b, size_t n) {
 
 namespace {
 
-void* malloc_wrapper(void* /*userdata*/, size_t size) { return std::malloc(size); }
+// The library has no path for a failed allocation, so the default hook ends
+// the process at once rather than hand back a null block to be written to.
+void* malloc_wrapper(void* /*userdata*/, size_t size) {
+  void* block = std::malloc(size);
+  if (!block && size > 0) {
+    std::fputs("tansy: out of memory\n", stderr);
+    std::abort();
+  }
+  return block;
+}
 void free_wrapper(void* /*userdata*/, void* ptr) { std::free(ptr); }
 
 }  // namespace

@@ -61,6 +61,14 @@ TEST(DefaultHooks, AllocateAndReleaseThroughTheSystemAllocator) {
   tansy_parser_deallocate(&parser, nullptr);
 }
 
+// A failed allocation ends the process at once instead of returning null.
+// (Under AddressSanitizer its own allocator reports the impossible size.)
+TEST(DefaultHooksDeathTest, FailedAllocationEndsTheProcess) {
+  TansyParser parser = tansy_test::parser_with(&kTansyDefaultOptions);
+  EXPECT_DEATH(tansy_parser_allocate(&parser, SIZE_MAX / 2),
+               "out of memory|allocation-size-too-big|requested allocation size");
+}
+
 // ---------------------------------------------------------------------------
 // Vectors
 

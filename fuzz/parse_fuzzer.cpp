@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "counting_allocator.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ constexpr Variant kVariants[] = {
      -1, 8},
 };
 constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
-
-struct BlockCounter {
-  long live = 0;
-  static void* allocate(void* userdata, size_t size) {
-    ++static_cast<BlockCounter*>(userdata)->live;
-    return std::malloc(size);
-  }
-  static void deallocate(void* userdata, void* ptr) {
-    if (ptr) --static_cast<BlockCounter*>(userdata)->live;
-    std::free(ptr);
-  }
-};
 
 [[noreturn]] void fail(const Variant& v, const char* what) {
   std::fprintf(stderr, "parse_fuzzer: %s (variant: %s)\n", what, v.name);
@@ -101,11 +90,9 @@ size_t check_tree(const Variant& v, const TansyNode* document) {
 }
 
 void run_variant(const Variant& v, const char* input, size_t size, bool render_errors) {
-  BlockCounter counter;
+  tansy_test::BlockCounter counter;
   TansyOptions options = kTansyDefaultOptions;
-  options.allocator = &BlockCounter::allocate;
-  options.deallocator = &BlockCounter::deallocate;
-  options.userdata = &counter;
+  counter.install(&options);
   options.fragment_context = v.context;
   options.fragment_namespace = v.ns;
   options.stop_on_first_error = v.stop_on_first_error;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "counting_allocator.h"
 
 namespace {
 
@@ -32,24 +33,6 @@ std::string corpus_dir() {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return std::string();
   return dir;
-}
-
-struct AllocationCounter {
-  long live = 0;
-  long total = 0;
-};
-
-void* counting_allocate(void* userdata, size_t size) {
-  auto* counter = static_cast<AllocationCounter*>(userdata);
-  ++counter->live;
-  ++counter->total;
-  return std::malloc(size);
-}
-
-void counting_deallocate(void* userdata, void* ptr) {
-  if (!ptr) return;
-  --static_cast<AllocationCounter*>(userdata)->live;
-  std::free(ptr);
 }
 
 const TansyVector* children_of(const TansyNode* node) {
@@ -107,11 +90,9 @@ TEST(BenchCorpus, EveryPageParsesToAConsistentTreeAndReleasesAllMemory) {
     ASSERT_TRUE(in) << "cannot read " << page;
     std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    AllocationCounter counter;
+    tansy_test::BlockCounter counter;
     TansyOptions options = kTansyDefaultOptions;
-    options.allocator = counting_allocate;
-    options.deallocator = counting_deallocate;
-    options.userdata = &counter;
+    counter.install(&options);
 
     TansyOutput* output = tansy_parse_with_options(&options, html.data(), html.size());
     ASSERT_NE(output, nullptr);

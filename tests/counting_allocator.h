@@ -58,6 +58,31 @@ struct CountingAllocator {
   bool owns(const void* block) const { return live.count(const_cast<void*>(block)) != 0; }
 };
 
+// A lighter hook pair that only counts: the blocks still held and every
+// block handed out.  Parses and fuzz runs check `live` is 0 at the end.
+struct BlockCounter {
+  long live = 0;
+  long total = 0;
+
+  static void* allocate(void* userdata, size_t size) {
+    auto* self = static_cast<BlockCounter*>(userdata);
+    ++self->live;
+    ++self->total;
+    return std::malloc(size);
+  }
+  static void deallocate(void* userdata, void* ptr) {
+    if (ptr) --static_cast<BlockCounter*>(userdata)->live;
+    std::free(ptr);
+  }
+
+  // Points the memory hooks of `options` at this counter.
+  void install(TansyOptions* options) {
+    options->allocator = &BlockCounter::allocate;
+    options->deallocator = &BlockCounter::deallocate;
+    options->userdata = this;
+  }
+};
+
 // A parser context whose only field is the options, as the library's own
 // destroy functions build one.
 inline TansyParser parser_with(const TansyOptions* options) {

@@ -9,35 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "counting_allocator.h"
+
 namespace {
-
-// Counts the blocks handed out through the hooks, so that tests can check
-// that every byte comes from the caller's allocator and is given back.
-struct AllocationCounter {
-  int live = 0;
-  int total = 0;
-};
-
-void* counting_allocate(void* userdata, size_t size) {
-  auto* counter = static_cast<AllocationCounter*>(userdata);
-  ++counter->live;
-  ++counter->total;
-  return std::malloc(size);
-}
-
-void counting_deallocate(void* userdata, void* ptr) {
-  if (!ptr) return;
-  --static_cast<AllocationCounter*>(userdata)->live;
-  std::free(ptr);
-}
 
 class ErrorMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     options_ = kTansyDefaultOptions;
-    options_.allocator = counting_allocate;
-    options_.deallocator = counting_deallocate;
-    options_.userdata = &counter_;
+    counter_.install(&options_);
     parser_._options = &options_;
   }
 
@@ -94,7 +74,7 @@ class ErrorMessageTest : public ::testing::Test {
     return text;
   }
 
-  AllocationCounter counter_;
+  tansy_test::BlockCounter counter_;
   TansyOptions options_;
   TansyParser parser_ = {};
   std::vector<TansyVector> stacks_;  // released in TearDown

@@ -9,47 +9,25 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "tree_builder_test_helpers.h"
 #include "util.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Owns one parse; the input is kept because spans in the result point into it.
-struct Parsed {
-  std::string input;
-  TansyOptions options = kTansyDefaultOptions;
-  TansyOutput* output = nullptr;
-  explicit Parsed(const std::string& html, TansyTag context = TANSY_TAG_LAST,
-                  TansyNamespaceEnum ns = TANSY_NAMESPACE_HTML) {
-    options.fragment_context = context;
-    options.fragment_namespace = ns;
-    input = html;
-    output = tansy_parse_with_options(&options, input.data(), input.size());
-  }
-  ~Parsed() { tansy_destroy_output(&options, output); }
-  int count(TansyErrorType type) const {
-    int n = 0;
-    for (uint32_t i = 0; i < output->errors.length; ++i) {
-      if (static_cast<TansyError*>(output->errors.data[i])->type == type) ++n;
-    }
-    return n;
-  }
-};
-
-TansyNode* child(TansyNode* node, uint32_t i) {
-  const TansyVector& kids = node->v.element.children;
-  return i < kids.length ? static_cast<TansyNode*>(kids.data[i]) : nullptr;
-}
+using tansy_test::child;
+using tansy_test::child_count;
+using tansy_test::Parsed;
+using tansy_test::tag_of;
+using tansy_test::text_of;
 
 // html > body
-TansyNode* body_of(const Parsed& p) { return child(p.output->root, 1); }
+TansyNode* body_of(const Parsed& p) { return child(p.output()->root, 1); }
 
 TansyAttribute* attribute(TansyNode* element, uint32_t i) {
   return static_cast<TansyAttribute*>(element->v.element.attributes.data[i]);
 }
-
-std::string piece(TansyStringPiece p) { return p.data ? std::string(p.data, p.length) : ""; }
 
 TEST(NormalizeSvgTagname, GivesTheMixedCaseNameOfTableRowsOnly) {
   struct Case {
@@ -105,7 +83,7 @@ TEST(ForeignAttributes, SvgAndMathmlNamesAndNamespacesAreAdjusted) {
   for (uint32_t i = 0; i < 6; ++i) {
     TansyAttribute* a = attribute(svg, i);
     EXPECT_STREQ(a->name, svg_attrs[i].name);
-    EXPECT_EQ(piece(a->original_name), svg_attrs[i].original_name);
+    EXPECT_EQ(text_of(a->original_name), svg_attrs[i].original_name);
     EXPECT_EQ(a->attr_namespace, svg_attrs[i].ns) << svg_attrs[i].name;
     EXPECT_STREQ(a->value, svg_attrs[i].value);
   }
@@ -118,7 +96,7 @@ TEST(ForeignAttributes, SvgAndMathmlNamesAndNamespacesAreAdjusted) {
   EXPECT_STREQ(attribute(math, 1)->name, "viewbox");
   EXPECT_STREQ(attribute(math, 2)->name, "type");
   EXPECT_EQ(attribute(math, 2)->attr_namespace, TANSY_ATTR_NAMESPACE_XLINK);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 0);
 }
 
 TEST(ForeignAttributes, NestedElementsAreAdjustedByTheirOwnNamespace) {
@@ -151,7 +129,7 @@ TEST(ForeignElements, NamespaceDeclarationsMustMatch) {
   };
   for (const Case& c : cases) {
     Parsed p(std::string("<!DOCTYPE html>") + c.html);
-    EXPECT_EQ(p.count(TANSY_ERR_PARSER), c.errors) << c.html;
+    EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), c.errors) << c.html;
   }
 }
 
@@ -162,7 +140,7 @@ TEST(ForeignElements, KeepTagAndWrittenNameAndSelfCloseWithoutError) {
   ASSERT_NE(fo, nullptr);
   EXPECT_EQ(fo->v.element.tag, TANSY_TAG_FOREIGNOBJECT);
   EXPECT_EQ(fo->v.element.tag_namespace, TANSY_NAMESPACE_SVG);
-  EXPECT_EQ(piece(fo->v.element.original_tag), "<foreignObject/>");
+  EXPECT_EQ(text_of(fo->v.element.original_tag), "<foreignObject/>");
   EXPECT_EQ(fo->v.element.children.length, 0u);
 
   TansyNode* clip = child(svg, 1);
@@ -174,8 +152,8 @@ TEST(ForeignElements, KeepTagAndWrittenNameAndSelfCloseWithoutError) {
   TansyNode* circle = child(clip, 0);
   ASSERT_NE(circle, nullptr);
   EXPECT_EQ(circle->v.element.children.length, 0u);
-  EXPECT_EQ(p.count(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 0);
 }
 
 TEST(ForeignEndTags, MatchByWrittenNameIgnoringCase) {
@@ -190,13 +168,13 @@ TEST(ForeignEndTags, MatchByWrittenNameIgnoringCase) {
   EXPECT_NE(child(g, 0), nullptr);              // rect inside g
   TansyNode* use = child(svg, 1);               // use after g, inside svg
   ASSERT_NE(use, nullptr);
-  EXPECT_EQ(piece(use->v.element.original_tag), "<use>");
+  EXPECT_EQ(text_of(use->v.element.original_tag), "<use>");
   TansyNode* para = child(body, 1);              // p after svg, in the body
   ASSERT_NE(para, nullptr);
   EXPECT_EQ(para->v.element.tag, TANSY_TAG_P);
   EXPECT_EQ(para->v.element.tag_namespace, TANSY_NAMESPACE_HTML);
   // Only </G> closing the rect above the g is an error.
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 1);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 1);
 }
 
 TEST(ForeignBreakout, HtmlStartTagsLeaveForeignContentOutsideFragments) {
@@ -220,11 +198,11 @@ TEST(ForeignBreakout, HtmlStartTagsLeaveForeignContentOutsideFragments) {
 
 TEST(ForeignBreakout, FragmentWithForeignContextKeepsTheElementForeign) {
   Parsed p("<p>x", TANSY_TAG_SVG, TANSY_NAMESPACE_SVG);
-  TansyNode* para = child(p.output->root, 0);
+  TansyNode* para = child(p.output()->root, 0);
   ASSERT_NE(para, nullptr);
   EXPECT_EQ(para->v.element.tag, TANSY_TAG_P);
   EXPECT_EQ(para->v.element.tag_namespace, TANSY_NAMESPACE_SVG);
-  EXPECT_GE(p.count(TANSY_ERR_PARSER), 1);
+  EXPECT_GE(p.count_errors(TANSY_ERR_PARSER), 1);
 }
 
 TEST(ForeignText, NullBecomesReplacementCharacterAndLeavesFramesetOk) {
@@ -240,7 +218,7 @@ TEST(ForeignText, NullBecomesReplacementCharacterAndLeavesFramesetOk) {
   };
   for (const Case& c : cases) {
     Parsed p("<!DOCTYPE html>" + c.html);
-    TansyNode* second = child(p.output->root, 1);
+    TansyNode* second = child(p.output()->root, 1);
     ASSERT_NE(second, nullptr) << c.html;
     EXPECT_EQ(second->v.element.tag == TANSY_TAG_FRAMESET, c.frameset_replaces_body) << c.html;
   }

@@ -7,6 +7,8 @@ set(TANSY_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 
 add_executable(fuzz_corpus ${TANSY_FUZZ_DIR}/parse_fuzzer.cpp ${TANSY_FUZZ_DIR}/corpus_main.cpp)
 target_link_libraries(fuzz_corpus PRIVATE tansy_internal)
+# The counting memory hooks are shared with the tests.
+target_include_directories(fuzz_corpus PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME fuzz_corpus COMMAND fuzz_corpus ${TANSY_FUZZ_DIR}/corpus)
 
 option(TANSY_BUILD_FUZZER "Build the libFuzzer target fuzz/parse_fuzzer (needs clang)" OFF)
@@ -23,4 +25,5 @@ if(TANSY_BUILD_FUZZER)
   target_compile_options(parse_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(parse_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(parse_fuzzer PRIVATE tansy_internal)
+  target_include_directories(parse_fuzzer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

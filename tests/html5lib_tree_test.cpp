@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "counting_allocator.h"
 #include "test_support.h"
 
 namespace {
@@ -150,19 +151,6 @@ std::vector<TreeTest> parse_dat_file(const std::string& name, const std::string&
   return tests;
 }
 
-// Allocation hooks that count the blocks still held.
-struct BlockCounter {
-  long live = 0;
-  static void* allocate(void* userdata, size_t size) {
-    ++static_cast<BlockCounter*>(userdata)->live;
-    return std::malloc(size);
-  }
-  static void deallocate(void* userdata, void* ptr) {
-    if (ptr) --static_cast<BlockCounter*>(userdata)->live;
-    std::free(ptr);
-  }
-};
-
 struct Outcome {
   enum Kind { kPass, kMismatch, kCrash, kTimeout, kLeak } kind = kPass;
   std::string actual;
@@ -174,11 +162,9 @@ struct Outcome {
 // number of blocks not released after destroying the output, `errors` the
 // number of parse errors.
 std::string parse_and_dump(const TreeTest& t, long* leaked, long* errors) {
-  BlockCounter counter;
+  tansy_test::BlockCounter counter;
   TansyOptions options = kTansyDefaultOptions;
-  options.allocator = &BlockCounter::allocate;
-  options.deallocator = &BlockCounter::deallocate;
-  options.userdata = &counter;
+  counter.install(&options);
   if (t.is_fragment) {
     std::string name = t.fragment_context;
     options.fragment_namespace = TANSY_NAMESPACE_HTML;

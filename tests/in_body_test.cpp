@@ -15,12 +15,9 @@ using tansy_test::find_first;
 using tansy_test::has_flags;
 using tansy_test::outline;
 using tansy_test::Parsed;
+using tansy_test::text_of;
 
 const std::string kDoctype = "<!DOCTYPE html>";
-
-std::string text_of(TansyStringPiece piece) {
-  return piece.data ? std::string(piece.data, piece.length) : std::string();
-}
 
 struct OutlineCase {
   const char* body_html;

@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "parser/parser.h"
+#include "counting_allocator.h"
 
 namespace {
-
-struct BlockCounter {
-  long live = 0;
-  static void* allocate(void* userdata, size_t size) {
-    ++static_cast<BlockCounter*>(userdata)->live;
-    return std::malloc(size);
-  }
-  static void deallocate(void* userdata, void* ptr) {
-    if (ptr) --static_cast<BlockCounter*>(userdata)->live;
-    std::free(ptr);
-  }
-};
 
 struct FragmentContext {
   TansyTag tag;
@@ -36,9 +25,7 @@ class Parse {
                  FragmentContext context = {TANSY_TAG_LAST})
       : input_(std::move(input)) {
     options_ = kTansyDefaultOptions;
-    options_.allocator = &BlockCounter::allocate;
-    options_.deallocator = &BlockCounter::deallocate;
-    options_.userdata = &counter_;
+    counter_.install(&options_);
     options_.stop_on_first_error = stop_on_first_error;
     options_.fragment_context = context.tag;
     options_.fragment_namespace = context.ns;
@@ -106,7 +93,7 @@ class Parse {
 
  private:
   std::string input_;
-  BlockCounter counter_;
+  tansy_test::BlockCounter counter_;
   TansyOptions options_;
   TansyOutput* output_;
 };

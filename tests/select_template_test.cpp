@@ -6,46 +6,18 @@
 
 #include <string>
 
+#include "tree_builder_test_helpers.h"
+
 namespace {
 
-// Owns one parse; the input is kept because spans in the result point into it.
-struct Parsed {
-  std::string input;
-  TansyOptions options = kTansyDefaultOptions;
-  TansyOutput* output = nullptr;
-  explicit Parsed(const std::string& html, TansyTag context = TANSY_TAG_LAST) {
-    options.fragment_context = context;
-    input = html;
-    output = tansy_parse_with_options(&options, input.data(), input.size());
-  }
-  ~Parsed() { tansy_destroy_output(&options, output); }
-  int count(TansyErrorType type) const {
-    int n = 0;
-    for (uint32_t i = 0; i < output->errors.length; ++i) {
-      if (static_cast<TansyError*>(output->errors.data[i])->type == type) ++n;
-    }
-    return n;
-  }
-};
+using tansy_test::child;
+using tansy_test::child_count;
+using tansy_test::Parsed;
+using tansy_test::tag_of;
+using tansy_test::text_of;
 
-const TansyVector& children_of(TansyNode* node) {
-  return node->type == TANSY_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
-}
-
-TansyNode* child(TansyNode* node, uint32_t i) {
-  if (!node) return nullptr;
-  const TansyVector& kids = children_of(node);
-  return i < kids.length ? static_cast<TansyNode*>(kids.data[i]) : nullptr;
-}
-
-uint32_t child_count(TansyNode* node) { return children_of(node).length; }
-
-TansyTag tag_of(TansyNode* node) { return node ? node->v.element.tag : TANSY_TAG_LAST; }
-
-std::string piece(TansyStringPiece p) { return p.data ? std::string(p.data, p.length) : ""; }
-
-TansyNode* head_of(const Parsed& p) { return child(p.output->root, 0); }
-TansyNode* body_of(const Parsed& p) { return child(p.output->root, 1); }
+TansyNode* head_of(const Parsed& p) { return child(p.output()->root, 0); }
+TansyNode* body_of(const Parsed& p) { return child(p.output()->root, 1); }
 
 TEST(TemplateText, PendingTextBecomesOneNodeBeforeTableParts) {
   struct Case {
@@ -69,7 +41,7 @@ TEST(TemplateText, PendingTextBecomesOneNodeBeforeTableParts) {
     TansyNode* text = child(tmpl, 0);
     EXPECT_EQ(text->type, c.text_type) << c.contents;
     EXPECT_STREQ(text->v.text.text, c.text) << c.contents;
-    EXPECT_EQ(piece(text->v.text.original_text), c.text) << c.contents;
+    EXPECT_EQ(text_of(text->v.text.original_text), c.text) << c.contents;
     EXPECT_EQ(text->v.text.start_pos.offset, prefix.size()) << c.contents;
     EXPECT_EQ(text->parent, tmpl);
     TansyNode* next = child(tmpl, 1);
@@ -97,7 +69,7 @@ TEST(TemplateEnd, EndOfInputClosesAnOpenTemplateWithAnError) {
   ASSERT_NE(tmpl, nullptr);
   EXPECT_TRUE(tmpl->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG);
   EXPECT_EQ(tag_of(child(tmpl, 0)), TANSY_TAG_DIV);
-  EXPECT_GE(p.count(TANSY_ERR_PARSER), 1);
+  EXPECT_GE(p.count_errors(TANSY_ERR_PARSER), 1);
   // The parse went on past the template: a body was created.
   EXPECT_EQ(tag_of(body_of(p)), TANSY_TAG_BODY);
 }
@@ -127,20 +99,20 @@ TEST(SelectInTable, CellStartTagClosesTheSelect) {
 TEST(AfterBody, HtmlEndTagRecordsItsPositionAndText) {
   const std::string head = "<!DOCTYPE html><body></body>";
   Parsed p(head + "</html ><!--c-->");
-  TansyNode* html = p.output->root;
+  TansyNode* html = p.output()->root;
   EXPECT_EQ(html->v.element.end_pos.offset, head.size());
-  EXPECT_EQ(piece(html->v.element.original_end_tag), "</html >");
+  EXPECT_EQ(text_of(html->v.element.original_end_tag), "</html >");
   EXPECT_FALSE(html->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG);
-  ASSERT_EQ(child_count(p.output->document), 2u);
-  TansyNode* comment = child(p.output->document, 1);
+  ASSERT_EQ(child_count(p.output()->document), 2u);
+  TansyNode* comment = child(p.output()->document, 1);
   EXPECT_EQ(comment->type, TANSY_NODE_COMMENT);
   EXPECT_EQ(comment->index_within_parent, 1u);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 0);
 }
 
 TEST(AfterBody, CommentAfterBodyEndTagGoesToTheHtmlElement) {
   Parsed p("<!DOCTYPE html><body></body><!--c-->");
-  TansyNode* html = p.output->root;
+  TansyNode* html = p.output()->root;
   ASSERT_EQ(child_count(html), 3u);
   EXPECT_EQ(child(html, 2)->type, TANSY_NODE_COMMENT);
   EXPECT_EQ(child(html, 2)->parent, html);
@@ -149,15 +121,15 @@ TEST(AfterBody, CommentAfterBodyEndTagGoesToTheHtmlElement) {
 TEST(Frameset, FramesAreAcknowledgedAndTextIsDropped) {
   const std::string head = "<!DOCTYPE html><frameset><frame/>x<frameset></frameset></frameset>";
   Parsed p(head + "</html><!--c-->");
-  TansyNode* frameset = child(p.output->root, 1);
+  TansyNode* frameset = child(p.output()->root, 1);
   ASSERT_EQ(tag_of(frameset), TANSY_TAG_FRAMESET);
   ASSERT_EQ(child_count(frameset), 2u);
   EXPECT_EQ(tag_of(child(frameset, 0)), TANSY_TAG_FRAME);
   EXPECT_EQ(tag_of(child(frameset, 1)), TANSY_TAG_FRAMESET);
-  EXPECT_EQ(p.count(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 1);  // the text
-  EXPECT_EQ(p.output->root->v.element.end_pos.offset, head.size());
-  EXPECT_EQ(child(p.output->document, 1)->type, TANSY_NODE_COMMENT);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 1);  // the text
+  EXPECT_EQ(p.output()->root->v.element.end_pos.offset, head.size());
+  EXPECT_EQ(child(p.output()->document, 1)->type, TANSY_NODE_COMMENT);
 }
 
 }  // namespace

@@ -6,40 +6,17 @@
 
 #include <string>
 
+#include "tree_builder_test_helpers.h"
+
 namespace {
 
-// Owns one parse; the input is kept because spans in the result point into it.
-struct Parsed {
-  std::string input;
-  TansyOptions options = kTansyDefaultOptions;
-  TansyOutput* output = nullptr;
-  explicit Parsed(const std::string& html) {
-    input = html;
-    output = tansy_parse_with_options(&options, input.data(), input.size());
-  }
-  ~Parsed() { tansy_destroy_output(&options, output); }
-  int count(TansyErrorType type) const {
-    int n = 0;
-    for (uint32_t i = 0; i < output->errors.length; ++i) {
-      if (static_cast<TansyError*>(output->errors.data[i])->type == type) ++n;
-    }
-    return n;
-  }
-};
+using tansy_test::child;
+using tansy_test::child_count;
+using tansy_test::Parsed;
+using tansy_test::tag_of;
+using tansy_test::text_of;
 
-TansyNode* child(TansyNode* node, uint32_t i) {
-  if (!node) return nullptr;
-  const TansyVector& kids = node->v.element.children;
-  return i < kids.length ? static_cast<TansyNode*>(kids.data[i]) : nullptr;
-}
-
-uint32_t child_count(TansyNode* node) { return node->v.element.children.length; }
-
-TansyNode* body_of(const Parsed& p) { return child(p.output->root, 1); }
-
-TansyTag tag_of(TansyNode* node) { return node ? node->v.element.tag : TANSY_TAG_LAST; }
-
-std::string piece(TansyStringPiece p) { return p.data ? std::string(p.data, p.length) : ""; }
+TansyNode* body_of(const Parsed& p) { return child(p.output()->root, 1); }
 
 // Every child records its parent and its own index.
 void expect_consistent_children(TansyNode* parent) {
@@ -61,14 +38,14 @@ TEST(FosterParenting, TextGoesInFrontOfTheTableWithItsOwnSpanAndNoError) {
   TansyNode* text = child(div, 0);
   EXPECT_EQ(text->type, TANSY_NODE_TEXT);
   EXPECT_STREQ(text->v.text.text, "ab");
-  EXPECT_EQ(piece(text->v.text.original_text), "ab");
+  EXPECT_EQ(text_of(text->v.text.original_text), "ab");
   EXPECT_EQ(text->v.text.start_pos.offset, prefix.size());
   EXPECT_EQ(text->v.text.start_pos.line, 1u);
   EXPECT_EQ(text->v.text.start_pos.column, prefix.size() + 1);
   EXPECT_EQ(text->parse_flags, TANSY_INSERTION_NORMAL);
 
   EXPECT_EQ(tag_of(child(div, 1)), TANSY_TAG_TABLE);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 0);
 }
 
 TEST(FosterParenting, WhitespaceOnlyRunStaysInsideTheTable) {
@@ -143,19 +120,19 @@ TEST(ImpliedTableElements, CarryParserFlagsAndThePositionOfTheirToken) {
   TansyNode* tr = child(tbody, 0);
   ASSERT_EQ(tag_of(tr), TANSY_TAG_TR);
   EXPECT_EQ(tr->parse_flags & TANSY_INSERTION_IMPLIED, 0);
-  EXPECT_EQ(piece(tr->v.element.original_tag), "<tr>");
+  EXPECT_EQ(text_of(tr->v.element.original_tag), "<tr>");
 
   TansyNode* colgroup = child(child(body_of(p), 1), 0);
   ASSERT_EQ(tag_of(colgroup), TANSY_TAG_COLGROUP);
   EXPECT_TRUE(colgroup->parse_flags & TANSY_INSERTION_IMPLIED);
   EXPECT_EQ(tag_of(child(colgroup, 0)), TANSY_TAG_COL);
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 0);
 
   Parsed cell("<!DOCTYPE html><table><tbody><td>a</table>");
   TansyNode* implied_tr = child(child(child(body_of(cell), 0), 0), 0);
   ASSERT_EQ(tag_of(implied_tr), TANSY_TAG_TR);
   EXPECT_TRUE(implied_tr->parse_flags & TANSY_INSERTION_IMPLIED);
-  EXPECT_EQ(cell.count(TANSY_ERR_PARSER), 1);
+  EXPECT_EQ(cell.count_errors(TANSY_ERR_PARSER), 1);
 }
 
 TEST(TableFormControls, HiddenInputAndFormStayInsideTheTable) {
@@ -172,8 +149,8 @@ TEST(TableFormControls, HiddenInputAndFormStayInsideTheTable) {
   EXPECT_EQ(child_count(form), 0u);
   expect_consistent_children(table);
   // hidden input, text input, first form, second form.
-  EXPECT_EQ(p.count(TANSY_ERR_PARSER), 4);
-  EXPECT_EQ(p.count(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_PARSER), 4);
+  EXPECT_EQ(p.count_errors(TANSY_ERR_UNACKNOWLEDGED_SELF_CLOSING_TAG), 0);
 }
 
 TEST(TableCells, CellEndPositionsComeFromTheClosingTokens) {
@@ -188,7 +165,7 @@ TEST(TableCells, CellEndPositionsComeFromTheClosingTokens) {
   EXPECT_EQ(first->v.element.end_pos.offset, head.size());
   TansyNode* second = child(tr, 1);
   EXPECT_FALSE(second->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG);
-  EXPECT_EQ(piece(second->v.element.original_end_tag), "</td>");
+  EXPECT_EQ(text_of(second->v.element.original_end_tag), "</td>");
 }
 
 }  // namespace

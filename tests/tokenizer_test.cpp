@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "parser_context_fixture.h"
 #include "tokenizer/tokenizer.h"
 #include "util.h"
 
@@ -39,17 +40,11 @@ void expect_pos(const TansySourcePosition& actual, Pos expected, const std::stri
   EXPECT_EQ(actual.offset, expected.offset) << what;
 }
 
-class TokenizerTest : public ::testing::Test {
+class TokenizerTest : public tansy_test::ParserContextTest {
  protected:
-  void SetUp() override {
-    options_ = kTansyDefaultOptions;
-    parser_._options = &options_;
-    parser_._output = &output_;
-    tansy_init_errors(&parser_);
-  }
   void TearDown() override {
     if (parser_._tokenizer_state) tansy_tokenizer_state_destroy(&parser_);
-    tansy_destroy_errors(&parser_);
+    ParserContextTest::TearDown();
   }
 
   void start(const std::string& text, TansyTokenizerEnum state = TANSY_LEX_DATA,
@@ -115,9 +110,6 @@ class TokenizerTest : public ::testing::Test {
     return *static_cast<const TansyError*>(output_.errors.data[i]);
   }
 
-  TansyOptions options_;
-  TansyOutput output_ = {};
-  TansyParser parser_ = {};
   std::string text_;
 };
 

@@ -18,6 +18,9 @@ class Parsed {
       : input_(std::move(html)),
         options_(options),
         output_(tansy_parse_with_options(&options_, input_.data(), input_.size())) {}
+  // A fragment parsed in the context of this element.
+  Parsed(std::string html, TansyTag context, TansyNamespaceEnum ns = TANSY_NAMESPACE_HTML)
+      : Parsed(std::move(html), fragment_options(context, ns)) {}
   ~Parsed() { tansy_destroy_output(&options_, output_); }
   Parsed(const Parsed&) = delete;
   Parsed& operator=(const Parsed&) = delete;
@@ -50,6 +53,13 @@ class Parsed {
   int parser_errors() const { return count_errors(TANSY_ERR_PARSER); }
 
  private:
+  static TansyOptions fragment_options(TansyTag context, TansyNamespaceEnum ns) {
+    TansyOptions options = kTansyDefaultOptions;
+    options.fragment_context = context;
+    options.fragment_namespace = ns;
+    return options;
+  }
+
   std::string input_;
   TansyOptions options_;
   TansyOutput* output_;
@@ -60,9 +70,26 @@ inline const TansyVector& children_of(const TansyNode* node) {
                                            : node->v.element.children;
 }
 
+// The child at this index, or null (also when `node` is null).
 inline const TansyNode* child(const TansyNode* node, uint32_t index) {
+  if (!node) return nullptr;
   const TansyVector& kids = children_of(node);
   return index < kids.length ? static_cast<const TansyNode*>(kids.data[index]) : nullptr;
+}
+inline TansyNode* child(TansyNode* node, uint32_t index) {
+  return const_cast<TansyNode*>(child(static_cast<const TansyNode*>(node), index));
+}
+
+inline uint32_t child_count(const TansyNode* node) { return children_of(node).length; }
+
+// The element's tag; TANSY_TAG_LAST for a missing node.
+inline TansyTag tag_of(const TansyNode* node) {
+  return node ? node->v.element.tag : TANSY_TAG_LAST;
+}
+
+// The text of a span into the input; empty for a span that is not there.
+inline std::string text_of(TansyStringPiece piece) {
+  return piece.data ? std::string(piece.data, piece.length) : std::string();
 }
 
 // Every element with this tag, in document order.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "parser_context_fixture.h"
 #include "util.h"
 
 namespace {
@@ -19,15 +20,8 @@ bool operator==(const TansySourcePosition& a, const TansySourcePosition& b) {
   return a.line == b.line && a.column == b.column && a.offset == b.offset;
 }
 
-class Utf8Test : public ::testing::Test {
+class Utf8Test : public tansy_test::ParserContextTest {
  protected:
-  void SetUp() override {
-    options_ = kTansyDefaultOptions;
-    parser_._options = &options_;
-    parser_._output = &output_;
-    tansy_init_errors(&parser_);
-  }
-  void TearDown() override { tansy_destroy_errors(&parser_); }
 
   void init(const std::string& text) {
     text_ = text;
@@ -57,9 +51,6 @@ class Utf8Test : public ::testing::Test {
     return static_cast<const TansyError*>(output_.errors.data[i]);
   }
 
-  TansyOptions options_;
-  TansyOutput output_ = {};
-  TansyParser parser_ = {};
   Utf8Iterator iter_;
   std::string text_;
 };

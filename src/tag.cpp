@@ -1,8 +1,9 @@
 // Tag names and the case-insensitive name-to-tag lookup.
 //
-// The lookup is a fixed perfect hash (tables in tag_table.generated.h, made by
-// tools/gen_tag_table.py): three table reads give a key, the key names the only
-// tag that can match, and one length test and one folded comparison confirm it.
+// The names and the lookup tables come from tag_table.generated.h (made by
+// tools/gen_tag_table.py).  The lookup is a fixed perfect hash: three table
+// reads give a key, the key names the only tag that can match, and one length
+// test and one folded comparison confirm it.
 #include "tag_table.generated.h"
 #include "util.h"
 
@@ -49,28 +50,8 @@ bool is_tag_name_end(char c) {
 
 extern "C" {
 
-constexpr const char* const kTansyTagNames[TANSY_TAG_LAST + 1] = {
-    "html", "head", "title", "base", "link", "meta", "style", "script", "noscript", "template",
-    "body", "article", "section", "nav", "aside", "h1", "h2", "h3", "h4", "h5",
-    "h6", "hgroup", "header", "footer", "address", "p", "hr", "pre", "blockquote", "ol",
-    "ul", "li", "dl", "dt", "dd", "figure", "figcaption", "main", "div", "a",
-    "em", "strong", "small", "s", "cite", "q", "dfn", "abbr", "data", "time",
-    "code", "var", "samp", "kbd", "sub", "sup", "i", "b", "u", "mark",
-    "ruby", "rt", "rp", "bdi", "bdo", "span", "br", "wbr", "ins", "del",
-    "image", "img", "iframe", "embed", "object", "param", "video", "audio", "source", "track",
-    "canvas", "map", "area", "math", "mi", "mo", "mn", "ms", "mtext", "mglyph",
-    "malignmark", "annotation-xml", "svg", "foreignobject", "desc", "table", "caption",
-    "colgroup", "col", "tbody",
-    "thead", "tfoot", "tr", "td", "th", "form", "fieldset", "legend", "label", "input",
-    "button", "select", "datalist", "optgroup", "option", "textarea", "keygen", "output",
-    "progress", "meter",
-    "details", "summary", "menu", "menuitem", "applet", "acronym", "bgsound", "dir", "frame",
-    "frameset",
-    "noframes", "isindex", "listing", "xmp", "nextid", "noembed", "plaintext", "rb", "strike",
-    "basefont",
-    "big", "blink", "center", "font", "marquee", "multicol", "nobr", "spacer", "tt", "rtc",
-    "", "",
-};
+// The list is generated together with the hash tables that look names up.
+constexpr const char* const kTansyTagNames[TANSY_TAG_LAST + 1] = {TANSY_TAG_NAME_LIST};
 
 }  // extern "C"
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Generates src/tag_table.generated.h: the perfect hash behind tansy_tagn_enum.
 
+The header also carries the canonical names themselves (TANSY_TAG_NAME_LIST,
+the initializer of kTansyTagNames in src/tag.cpp), so TAG_NAMES below is the
+only list of them.
+
 The lookup hashes a tag name of length L with bytes b0 .. bL as
 
     key = L + W[b0] + W[bL] + (W[b1 + 3] if L >= 2 else 0)
@@ -34,7 +38,8 @@ import argparse
 import os
 import sys
 
-# Canonical tag names in TansyTag order (values 0 to 149).
+# Canonical tag names in TansyTag order (values 0 to 149); the library takes
+# its name table from here through the generated header.
 TAG_NAMES = [
     "html", "head", "title", "base", "link", "meta", "style", "script", "noscript", "template",
     "body", "article", "section", "nav", "aside", "h1", "h2", "h3", "h4", "h5",
@@ -230,6 +235,19 @@ def format_rows(values, per_row, width, comments=None):
     return "\n".join(lines)
 
 
+def format_names(names, width=96):
+    """The names as C string literals, filled into lines of at most `width`
+    columns, each continued with a backslash."""
+    lines, line = [], "   "
+    for literal in ['"%s",' % name for name in names]:
+        if len(line) + 1 + len(literal) + 2 > width:
+            lines.append(line)
+            line = "   "
+        line += " " + literal
+    lines.append(line)
+    return " \\\n".join(lines)
+
+
 def render(asso, tag_map, keys):
     sizes = [len(name) for name in TAG_NAMES] + [0, 0]
     assert len(sizes) == NUM_TAG_VALUES
@@ -250,6 +268,11 @@ def render(asso, tag_map, keys):
     out.append("#define TANSY_SRC_TAG_TABLE_GENERATED_H")
     out.append("")
     out.append("#include <cstdint>")
+    out.append("")
+    out.append("// The canonical tag names in TansyTag order, then \"\" for TANSY_TAG_UNKNOWN and")
+    out.append("// TANSY_TAG_LAST: the initializer of kTansyTagNames.")
+    out.append("#define TANSY_TAG_NAME_LIST \\")
+    out.append(format_names(TAG_NAMES + ["", ""]))
     out.append("")
     out.append("namespace tansy {")
     out.append("")

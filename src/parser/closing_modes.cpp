@@ -7,12 +7,6 @@
 namespace tansy {
 namespace {
 
-inline bool error_and_ignore(TansyParser* parser, TansyToken* token) {
-  parser_add_parse_error(parser, token);
-  ignore_token(parser);
-  return false;
-}
-
 // Records the html end tag on the html element at the bottom of the stack.
 void record_html_end_tag(TansyParser* parser, const TansyToken* token) {
   TansyNode* html = static_cast<TansyNode*>(parser->_parser_state->_open_elements.data[0]);

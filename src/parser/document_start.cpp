@@ -162,13 +162,6 @@ inline void acknowledge_self_closing_tag(TansyParser* parser) {
   parser->_parser_state->_self_closing_flag_acknowledged = true;
 }
 
-// Records a parse error for the token and drops it.
-bool error_and_ignore(TansyParser* parser, TansyToken* token) {
-  parser_add_parse_error(parser, token);
-  ignore_token(parser);
-  return false;
-}
-
 bool is_end_tag_html_head_body_or_br(const TansyToken* token) {
   constexpr TokenTagSet kTags =
       token_tags({TANSY_TAG_HTML, TANSY_TAG_HEAD, TANSY_TAG_BODY, TANSY_TAG_BR});

@@ -42,13 +42,8 @@ namespace {
 constexpr unsigned kMaxLoopPasses = 1000000000u;
 
 TansyNode* create_document_node(TansyParser* parser) {
-  TansyNode* node = allocate<TansyNode>(parser);
-  std::memset(node, 0, sizeof(*node));
-  node->type = TANSY_NODE_DOCUMENT;
-  node->parent = nullptr;
-  node->index_within_parent = kDetachedIndex;
+  TansyNode* node = create_node(parser, TANSY_NODE_DOCUMENT);
   node->parse_flags = TANSY_INSERTION_BY_PARSER;
-  node->client_data = nullptr;
   TansyDocument* document = &node->v.document;
   tansy_vector_init(parser, 1, &document->children);
   document->has_doctype = false;
@@ -232,6 +227,12 @@ void ignore_token(TansyParser* parser) {
     default:
       break;
   }
+}
+
+bool error_and_ignore(TansyParser* parser, TansyToken* token) {
+  parser_add_parse_error(parser, token);
+  ignore_token(parser);
+  return false;
 }
 
 void set_insertion_mode(TansyParser* parser, TansyInsertionMode mode) {

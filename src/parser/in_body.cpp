@@ -96,12 +96,6 @@ inline void add_parse_flags(TansyNode* node, unsigned bits) {
   node->parse_flags = add_flags(node->parse_flags, bits);
 }
 
-bool error_and_ignore(TansyParser* parser, TansyToken* token) {
-  parser_add_parse_error(parser, token);
-  ignore_token(parser);
-  return false;
-}
-
 // Pops elements until one that satisfies `done` has been popped.
 template <typename Pred>
 void pop_until(TansyParser* parser, Pred done) {

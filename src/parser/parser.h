@@ -134,12 +134,16 @@ TansyNode* get_current_node(TansyParser* parser);
 TansyNode* get_adjusted_current_node(TansyParser* parser);
 // Releases the owned contents of the current token.
 void ignore_token(TansyParser* parser);
+// Records a parse error for the token and drops it; returns false.
+bool error_and_ignore(TansyParser* parser, TansyToken* token);
 void set_insertion_mode(TansyParser* parser, TansyInsertionMode mode);
 
 // ---------------------------------------------------------------------------
 // Node creation and insertion (tree_ops.cpp)
 // ---------------------------------------------------------------------------
 
+// A zeroed, detached node of this type with normal parse flags.
+TansyNode* create_node(TansyParser* parser, TansyNodeType type);
 TansyNode* create_element(TansyParser* parser, TansyTag tag);
 TansyNode* create_element_from_token(TansyParser* parser, TansyToken* token,
                                      TansyNamespaceEnum tag_namespace);

@@ -24,12 +24,6 @@ constexpr TokenTagSet kTemplateTableStartTags =
                 TANSY_TAG_TFOOT});
 constexpr TokenTagSet kCellTags = token_tags({TANSY_TAG_TD, TANSY_TAG_TH});
 
-inline bool error_and_ignore(TansyParser* parser, TansyToken* token) {
-  parser_add_parse_error(parser, token);
-  ignore_token(parser);
-  return false;
-}
-
 inline bool current_node_is(TansyParser* parser, TansyTag tag) {
   return node_html_tag_is(get_current_node(parser), tag);
 }

@@ -61,13 +61,6 @@ inline void reprocess(TansyParser* parser) {
   parser->_parser_state->_reprocess_current_token = true;
 }
 
-// Records a parse error for the token and drops it.
-inline bool error_and_ignore(TansyParser* parser, TansyToken* token) {
-  parser_add_parse_error(parser, token);
-  ignore_token(parser);
-  return false;
-}
-
 // Pops elements until an HTML element with the given tag has been popped.
 void pop_until_html_tag_popped(TansyParser* parser, TansyTag tag) {
   TansyNode* node;

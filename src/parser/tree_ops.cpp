@@ -4,9 +4,8 @@
 #include "util.h"
 
 namespace tansy {
-namespace {
 
-TansyNode* new_node(TansyParser* parser, TansyNodeType type) {
+TansyNode* create_node(TansyParser* parser, TansyNodeType type) {
   TansyNode* node = allocate<TansyNode>(parser);
   std::memset(node, 0, sizeof(*node));
   node->type = type;
@@ -16,6 +15,8 @@ TansyNode* new_node(TansyParser* parser, TansyNodeType type) {
   node->client_data = nullptr;
   return node;
 }
+
+namespace {
 
 TansyVector* children_of(TansyNode* node) {
   if (node->type == TANSY_NODE_DOCUMENT) return &node->v.document.children;
@@ -32,7 +33,7 @@ bool is_foster_parenting_target(const TansyNode* node) {
 }  // namespace
 
 TansyNode* create_element(TansyParser* parser, TansyTag tag) {
-  TansyNode* node = new_node(parser, TANSY_NODE_ELEMENT);
+  TansyNode* node = create_node(parser, TANSY_NODE_ELEMENT);
   TansyElement* element = &node->v.element;
   tansy_vector_init(parser, 1, &element->children);
   element->attributes = kTansyEmptyVector;
@@ -53,7 +54,7 @@ TansyNode* create_element_from_token(TansyParser* parser, TansyToken* token,
   TansyNodeType type = (tag_namespace == TANSY_NAMESPACE_HTML && start_tag->tag == TANSY_TAG_TEMPLATE)
                            ? TANSY_NODE_TEMPLATE
                            : TANSY_NODE_ELEMENT;
-  TansyNode* node = new_node(parser, type);
+  TansyNode* node = create_node(parser, type);
   TansyElement* element = &node->v.element;
   tansy_vector_init(parser, 1, &element->children);
   element->attributes = start_tag->attributes;
@@ -248,7 +249,7 @@ void maybe_flush_text_node_buffer(TansyParser* parser) {
   TANSY_ASSERT(buffer_state->_type == TANSY_NODE_WHITESPACE ||
                buffer_state->_type == TANSY_NODE_TEXT || buffer_state->_type == TANSY_NODE_CDATA);
 
-  TansyNode* text_node = new_node(parser, buffer_state->_type);
+  TansyNode* text_node = create_node(parser, buffer_state->_type);
   TansyText* text = &text_node->v.text;
   text->text = tansy_string_buffer_to_string(parser, &buffer_state->_buffer);
   text->original_text.data = buffer_state->_start_original_text;
@@ -274,7 +275,7 @@ void maybe_flush_text_node_buffer(TansyParser* parser) {
 
 void append_comment_node(TansyParser* parser, TansyNode* parent, TansyToken* token) {
   maybe_flush_text_node_buffer(parser);
-  TansyNode* comment = new_node(parser, TANSY_NODE_COMMENT);
+  TansyNode* comment = create_node(parser, TANSY_NODE_COMMENT);
   comment->v.text.text = token->v.text;
   token->v.text = nullptr;  // moved into the node
   comment->v.text.original_text = token->original_text;

@@ -127,7 +127,11 @@ bool handle_after_frameset(TansyParser* parser, TansyToken* token) {
   }
 }
 
-bool handle_after_after_body(TansyParser* parser, TansyToken* token) {
+namespace {
+
+// The after after body and after after frameset modes share every rule but
+// the last: what becomes of any other token.
+bool handle_after_after(TansyParser* parser, TansyToken* token, bool after_frameset) {
   switch (token->type) {
     case TANSY_TOKEN_COMMENT:
       append_comment_node(parser, parser->_output->document, token);
@@ -141,28 +145,25 @@ bool handle_after_after_body(TansyParser* parser, TansyToken* token) {
       break;
   }
   if (token_is_start_tag(token, TANSY_TAG_HTML)) return handle_in_body(parser, token);
+  if (after_frameset) {
+    if (token_is_start_tag(token, TANSY_TAG_NOFRAMES)) return handle_in_head(parser, token);
+    return error_and_ignore(parser, token);
+  }
+  // After the body, anything else reopens the body.
   parser_add_parse_error(parser, token);
   set_insertion_mode(parser, TANSY_INSERTION_MODE_IN_BODY);
   parser->_parser_state->_reprocess_current_token = true;
   return false;
 }
 
+}  // namespace
+
+bool handle_after_after_body(TansyParser* parser, TansyToken* token) {
+  return handle_after_after(parser, token, false);
+}
+
 bool handle_after_after_frameset(TansyParser* parser, TansyToken* token) {
-  switch (token->type) {
-    case TANSY_TOKEN_COMMENT:
-      append_comment_node(parser, parser->_output->document, token);
-      return true;
-    case TANSY_TOKEN_DOCTYPE:
-    case TANSY_TOKEN_WHITESPACE:
-      return handle_in_body(parser, token);
-    case TANSY_TOKEN_EOF:
-      return true;
-    default:
-      break;
-  }
-  if (token_is_start_tag(token, TANSY_TAG_HTML)) return handle_in_body(parser, token);
-  if (token_is_start_tag(token, TANSY_TAG_NOFRAMES)) return handle_in_head(parser, token);
-  return error_and_ignore(parser, token);
+  return handle_after_after(parser, token, true);
 }
 
 }  // namespace tansy

@@ -227,12 +227,7 @@ void tansy_tokenizer_state_init(TansyParser* parser, const char* text, size_t te
   // (past the CR of a leading CR LF), so that its span and position agree.
   tokenizer->_token_start = utf8iterator_get_char_pointer(&tokenizer->_input);
   utf8iterator_get_position(&tokenizer->_input, &tokenizer->_token_start_pos);
-  tokenizer->_doc_type_state.name = nullptr;
-  tokenizer->_doc_type_state.public_identifier = nullptr;
-  tokenizer->_doc_type_state.system_identifier = nullptr;
-  tokenizer->_doc_type_state.force_quirks = false;
-  tokenizer->_doc_type_state.has_public_identifier = false;
-  tokenizer->_doc_type_state.has_system_identifier = false;
+  tokenizer->_doc_type_state = tansy::kEmptyDocTypeState;
 }
 
 void tansy_tokenizer_state_destroy(TansyParser* parser) {

@@ -169,12 +169,7 @@ LexStepResult emit_doctype(TansyParser* parser, TansyToken* output) {
   output->type = TANSY_TOKEN_DOCTYPE;
   output->v.doc_type = tokenizer->_doc_type_state;
   finish_token(tokenizer, output);
-  tokenizer->_doc_type_state.name = nullptr;
-  tokenizer->_doc_type_state.public_identifier = nullptr;
-  tokenizer->_doc_type_state.system_identifier = nullptr;
-  tokenizer->_doc_type_state.force_quirks = false;
-  tokenizer->_doc_type_state.has_public_identifier = false;
-  tokenizer->_doc_type_state.has_system_identifier = false;
+  tokenizer->_doc_type_state = kEmptyDocTypeState;
   return LEX_EMITTED;
 }
 

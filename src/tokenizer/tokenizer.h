@@ -42,6 +42,9 @@ struct TansyTokenizerState {
 
 namespace tansy {
 
+// The DOCTYPE being built before any of it is known (and after one is emitted).
+constexpr TansyTokenDocType kEmptyDocTypeState = {nullptr, nullptr, nullptr, false, false, false};
+
 enum LexStepResult {
   LEX_EMITTED_WITH_ERROR = 0,
   LEX_EMITTED = 1,

@@ -17,9 +17,7 @@ namespace {
 using namespace std::string_literals;
 
 using tansy_test::child;
-using tansy_test::child_count;
 using tansy_test::Parsed;
-using tansy_test::tag_of;
 using tansy_test::text_of;
 
 // html > body

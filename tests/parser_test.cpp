@@ -527,6 +527,24 @@ TEST(ParserTest, StopOnFirstErrorKeepsTextSpansUpToTheFaultyToken) {
   EXPECT_EQ(piece(child(p, 0)->v.text.original_text), "ab&amp");
 }
 
+TEST(ParserTest, StopOnFirstErrorStillFosterParentsTextCollectedInATable) {
+  // The text is cut short by the reference without its semicolon; what was
+  // collected goes in front of the table, as it does in a full parse.
+  Parse plain("<!DOCTYPE html><table>a&ampb", /*stop_on_first_error=*/true);
+  EXPECT_EQ(plain.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     \"a&\"\n"
+            "|     <table>\n");
+  Parse nested("<!DOCTYPE html><b><table> a&ampb", /*stop_on_first_error=*/true);
+  EXPECT_EQ(nested.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     <b>\n"
+            "|       \" a&\"\n|       <table>\n");
+  // White space alone stays in the table.
+  Parse spaces("<!DOCTYPE html><table>\n&#32x", /*stop_on_first_error=*/true);
+  EXPECT_EQ(spaces.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     <table>\n"
+            "|       \"\n \"\n");
+}
+
 TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {
   struct Case {
     const char* input;

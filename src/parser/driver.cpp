@@ -174,10 +174,19 @@ void finish_parsing(TansyParser* parser, TansyToken* token) {
                            (is_character_like(token) || token->type == TANSY_TOKEN_CDATA);
   if (handled_character && state->_text_node._buffer.length > 0) {
     TansyToken end_of_token = *token;
+    end_of_token.type = TANSY_TOKEN_EOF;
     end_of_token.original_text.data += token->original_text.length;
     end_of_token.original_text.length = 0;
     state->_current_token = &end_of_token;
-    maybe_flush_text_node_buffer(parser);
+    if (state->_insertion_mode == TANSY_INSERTION_MODE_IN_TABLE_TEXT) {
+      // Text collected directly in a table is placed by the table-text
+      // rules (in front of the table unless it is all white space), as the
+      // next token would have had it placed.
+      handle_in_table_text(parser, &end_of_token);
+      state->_reprocess_current_token = false;
+    } else {
+      maybe_flush_text_node_buffer(parser);
+    }
     state->_current_token = token;
   }
   maybe_flush_text_node_buffer(parser);

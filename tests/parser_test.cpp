@@ -525,6 +525,13 @@ TEST(ParserTest, StopOnFirstErrorKeepsTextSpansUpToTheFaultyToken) {
   ASSERT_EQ(child_count(p), 1u);
   EXPECT_STREQ(child(p, 0)->v.text.text, "ab&");
   EXPECT_EQ(piece(child(p, 0)->v.text.original_text), "ab&amp");
+
+  // A character that is dropped with an error is not part of the run.
+  Parse dropped("<!DOCTYPE html><frameset> x", /*stop_on_first_error=*/true);
+  const TansyNode* frameset = dropped.element(TANSY_TAG_FRAMESET);
+  ASSERT_NE(frameset, nullptr);
+  ASSERT_EQ(child_count(frameset), 1u);
+  EXPECT_EQ(piece(child(frameset, 0)->v.text.original_text), " ");
 }
 
 TEST(ParserTest, StopOnFirstErrorStillFosterParentsTextCollectedInATable) {

@@ -165,14 +165,14 @@ bool handle_token(TansyParser* parser, TansyToken* token) {
   return handle_in_foreign_content(parser, token);
 }
 
-void finish_parsing(TansyParser* parser, TansyToken* token) {
+// `token_in_run` tells whether the last pass added the token's character to
+// the pending run.
+void finish_parsing(TansyParser* parser, TansyToken* token, bool token_in_run) {
   TansyParserState* state = parser->_parser_state;
   // A parse that stopped early may end on a character token that is already
   // in the pending run: the run's span then reaches to the end of that token,
   // not to its start.
-  bool handled_character = !state->_reprocess_current_token &&
-                           (is_character_like(token) || token->type == TANSY_TOKEN_CDATA);
-  if (handled_character && state->_text_node._buffer.length > 0) {
+  if (token_in_run && state->_text_node._buffer.length > 0) {
     TansyToken end_of_token = *token;
     end_of_token.type = TANSY_TOKEN_EOF;
     end_of_token.original_text.data += token->original_text.length;
@@ -293,6 +293,7 @@ TansyOutput* tansy_parse_with_options(const TansyOptions* options, const char* b
   TansyToken token;
   std::memset(&token, 0, sizeof(token));
   bool has_error = false;
+  bool token_in_run = false;
   unsigned passes_left = kMaxLoopPasses;
   for (;;) {
     if (state->_reprocess_current_token) {
@@ -326,8 +327,14 @@ TansyOutput* tansy_parse_with_options(const TansyOptions* options, const char* b
       }
     }
 
+    token_in_run = false;
     if (!dropped) {
+      const TansyTextNodeBufferState* run = &state->_text_node;
+      size_t run_length = run->_buffer.length;
       if (!handle_token(&parser, &token)) has_error = true;
+      token_in_run = !state->_reprocess_current_token && run->_buffer.length > 0 &&
+                     (run->_buffer.length != run_length ||
+                      run->_start_original_text == token.original_text.data);
       TANSY_ASSERT(state->_reprocess_current_token || token.type != TANSY_TOKEN_START_TAG ||
                    token.v.start_tag.attributes.data == NULL);
     }
@@ -345,7 +352,7 @@ TansyOutput* tansy_parse_with_options(const TansyOptions* options, const char* b
     if (options->stop_on_first_error && has_error) break;
   }
 
-  finish_parsing(&parser, &token);
+  finish_parsing(&parser, &token, token_in_run);
   return output;
 }
 

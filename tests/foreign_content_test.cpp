@@ -257,4 +257,38 @@ TEST(IntegrationPoints, SvgTitleAndAnnotationXmlWithHtmlEncoding) {
   EXPECT_EQ(div->v.element.tag, TANSY_TAG_DIV);
 }
 
+// Which foreign-content rules report their error to the driver decides
+// where a parse that stops on the first error ends.  The count is the number
+// of parser errors up to the stop; the "<!doctype x>" at the end is reported
+// wherever it is reached.
+TEST(ForeignResults, StopOnFirstErrorEndsWhereTheRulesReportAnError) {
+  struct Case {
+    const char* html;
+    TansyTag context;
+    TansyNamespaceEnum ns;
+    int errors;
+  } cases[] = {
+      {"<svg><p><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 1},
+      {"<svg><font face=x><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 1},
+      {"<svg><font><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 1},
+      {"<svg><g></g><!--c--> x<![CDATA[y]]><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 1},
+      // Namespace-declaration errors are recorded but not reported.
+      {"<svg><g xmlns=bad xmlns:xlink=bad><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 3},
+      // A name mismatch is reported when the end tag closes a foreign element...
+      {"<svg><g><path></g><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 1},
+      // ... and beside the insertion mode's own error (the svg is still the
+      // current node when the in-body rules see </div> or </p>).
+      {"<div><svg></div><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 2},
+      {"<svg></p><!doctype x>", TANSY_TAG_LAST, TANSY_NAMESPACE_HTML, 2},
+      // In a fragment the breakout tag stays foreign and reports nothing.
+      {"<p><!doctype x>", TANSY_TAG_SVG, TANSY_NAMESPACE_SVG, 2},
+      {"<g></g><!doctype x>", TANSY_TAG_SVG, TANSY_NAMESPACE_SVG, 1},
+  };
+  for (const Case& c : cases) {
+    std::string html = c.context == TANSY_TAG_LAST ? std::string("<!DOCTYPE html>") + c.html
+                                                   : std::string(c.html);
+    EXPECT_EQ(tansy_test::parser_errors_at_stop(html, c.context, c.ns), c.errors) << c.html;
+  }
+}
+
 }  // namespace

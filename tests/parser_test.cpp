@@ -498,9 +498,51 @@ TEST(ParserTest, StopOnFirstErrorAlsoStopsAtLexerErrors) {
   EXPECT_EQ(p.element(TANSY_TAG_P), nullptr);
   ASSERT_NE(p.root(), nullptr);
   EXPECT_NE(p.root()->parse_flags & TANSY_INSERTION_IMPLICIT_END_TAG, 0u);
+  int texts = 0;
   for (const TansyNode* node : p.preorder()) {
-    if (node->type == TANSY_NODE_TEXT) EXPECT_STREQ(node->v.text.text, "x\xEF\xBF\xBD");
+    if (node->type != TANSY_NODE_TEXT) continue;
+    ++texts;
+    EXPECT_STREQ(node->v.text.text, "x\xEF\xBF\xBD");
+    // The character of the faulty token is in the text, so its source is too.
+    EXPECT_EQ(piece(node->v.text.original_text), "x&#0;");
   }
+  EXPECT_EQ(texts, 1);
+}
+
+TEST(ParserTest, StopOnFirstErrorKeepsTextSpansUpToTheFaultyToken) {
+  // The stray end tag is not part of the text before it.
+  Parse end_tag("<!DOCTYPE html><p>ab</span>c", /*stop_on_first_error=*/true);
+  const TansyNode* p = end_tag.element(TANSY_TAG_P);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(child_count(p), 1u);
+  EXPECT_EQ(piece(child(p, 0)->v.text.original_text), "ab");
+
+  // A reference without its semicolon: the text ends with the decoded
+  // character, and the span with the reference as written.
+  Parse reference("<!DOCTYPE html><p>ab&ampc", /*stop_on_first_error=*/true);
+  p = reference.element(TANSY_TAG_P);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(child_count(p), 1u);
+  EXPECT_STREQ(child(p, 0)->v.text.text, "ab&");
+  EXPECT_EQ(piece(child(p, 0)->v.text.original_text), "ab&amp");
+}
+
+TEST(ParserTest, StopOnFirstErrorStillFosterParentsTextCollectedInATable) {
+  // The text is cut short by the reference without its semicolon; what was
+  // collected goes in front of the table, as it does in a full parse.
+  Parse plain("<!DOCTYPE html><table>a&ampb", /*stop_on_first_error=*/true);
+  EXPECT_EQ(plain.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     \"a&\"\n"
+            "|     <table>\n");
+  Parse nested("<!DOCTYPE html><b><table> a&ampb", /*stop_on_first_error=*/true);
+  EXPECT_EQ(nested.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     <b>\n"
+            "|       \" a&\"\n|       <table>\n");
+  // White space alone stays in the table.
+  Parse spaces("<!DOCTYPE html><table>\n&#32x", /*stop_on_first_error=*/true);
+  EXPECT_EQ(spaces.dump(),
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     <table>\n"
+            "|       \"\n \"\n");
 }
 
 TEST(ParserTest, FragmentContextsChooseTheFirstModeAndLexerState) {

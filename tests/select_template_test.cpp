@@ -132,4 +132,44 @@ TEST(Frameset, FramesAreAcknowledgedAndTextIsDropped) {
   EXPECT_EQ(child(p.output()->document, 1)->type, TANSY_NODE_COMMENT);
 }
 
+// Where a parse that stops on the first error ends shows which rules report
+// their error: the count is the number of parser errors up to the stop, and
+// the "<!doctype x>" at the end is reported in every mode reached here.
+TEST(SelectTemplateClosingResults, StopOnFirstErrorEndsWhereTheRulesReportAnError) {
+  struct Case {
+    const char* html;
+    int errors;
+  } cases[] = {
+      {"<select><option><option><optgroup></optgroup><!doctype x>", 1},
+      {"<select><select><!doctype x>", 1},
+      {"<select><input><!doctype x>", 1},
+      {"<select><div><!doctype x>", 1},
+      {"<select></optgroup><!doctype x>", 1},
+      {"<select></select></select><!doctype x>", 1},
+      {"<table><tr><td><select><td><!doctype x>", 1},
+      {"<table><tr><td><select></tr><!doctype x>", 1},
+      {"<table><tr><td><select></tbody><!doctype x>", 1},
+      {"<template><div></div></template><!doctype x>", 1},
+      {"<template><tr></tr></template><!doctype x>", 1},
+      {"<template></p><!doctype x>", 1},
+      {"<template><!doctype x>", 1},
+      {"<body></body>x<!doctype x>", 1},
+      {"<body></body><!--c--></html><!doctype x>", 1},
+      {"<body></body></html>x<!doctype x>", 1},
+      {"<frameset>x<!doctype x>", 1},
+      {"<frameset><frame><frameset></frameset></frameset><!doctype x>", 1},
+      {"<frameset></frameset><p><!doctype x>", 1},
+      {"<frameset></frameset></p><!doctype x>", 1},
+      {"<frameset></frameset></html><!doctype x>", 1},
+      {"<frameset></frameset></html><p><!doctype x>", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tansy_test::parser_errors_at_stop(std::string("<!DOCTYPE html>") + c.html),
+              c.errors)
+        << c.html;
+  }
+  // The end of input inside a frameset reports its error.
+  EXPECT_EQ(tansy_test::parser_errors_at_stop("<!DOCTYPE html><frameset>"), 1);
+}
+
 }  // namespace

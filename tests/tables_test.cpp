@@ -168,4 +168,43 @@ TEST(TableCells, CellEndPositionsComeFromTheClosingTokens) {
   EXPECT_EQ(text_of(second->v.element.original_end_tag), "</td>");
 }
 
+// Whether each rule reports its error to the driver decides where a parse
+// that stops on the first error ends: the count is the number of parser
+// errors recorded up to the stop ("<!doctype x>" at the end is reported in
+// any of these modes, so a rule that wrongly reports nothing lets it in).
+TEST(TableResults, StopOnFirstErrorEndsWhereTheRulesReportAnError) {
+  struct Case {
+    const char* html;
+    int errors;
+  } cases[] = {
+      // Misplaced content goes through the in-body rules, whose result counts.
+      {"<table><div><!doctype x>", 2},
+      {"<table><tr><span><!doctype x>", 2},
+      {"<table><table><!doctype x>", 1},
+      {"<table><form><!doctype x>", 1},
+      {"<table><form><form><!doctype x>", 1},
+      {"<table><input type=HIDDEN><!doctype x>", 1},
+      {"<table>x y</table><!doctype x>", 1},
+      {"<table><caption><b></caption><!doctype x>", 1},
+      {"<table><caption></caption><!doctype x>", 1},
+      // The caption closes without an error; the td then reports one in table body.
+      {"<table><caption><td><!doctype x>", 1},
+      {"<table><caption></col><!doctype x>", 1},
+      {"<table><colgroup></colgroup><!doctype x>", 1},
+      {"<table><colgroup></col><!doctype x>", 1},
+      {"<table><colgroup><template></template></colgroup><!doctype x>", 1},
+      {"<table><tbody><td><!doctype x>", 1},
+      {"<table><thead><tr></tbody><!doctype x>", 1},
+      {"<table><tr><td></td></td><!doctype x>", 1},
+      {"<table><tr><td><b></td><!doctype x>", 1},
+      {"<table><tr><td></table><!doctype x>", 1},
+      {"<table><tr><td><th><!doctype x>", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tansy_test::parser_errors_at_stop(std::string("<!DOCTYPE html>") + c.html),
+              c.errors)
+        << c.html;
+  }
+}
+
 }  // namespace

@@ -23,6 +23,9 @@ TEST(TansyParseTool, BadCommandLines) {
       {{temp_dir()}, "cannot read"},  // a directory
       {{"--no-such-option"}, "--no-such-option"},
       {{"-x"}, "-x"},
+      // An unknown letter inside a group is named, not the word before it.
+      {{"--errors", "-qx"}, "'-q'"},
+      {{"--format=json", "-qh"}, "'-q'"},
       {{"--errors=yes"}, "--errors"},
       {{"--format=xml"}, "xml"},
       {{"--format"}, "--format"},

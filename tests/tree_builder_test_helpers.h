@@ -153,6 +153,19 @@ inline std::string attribute_value(const TansyNode* element, const char* name) {
   return attr ? std::string(attr->value) : std::string("<none>");
 }
 
+// The parser errors recorded by a parse that stops after the first token
+// whose handling reported an error (stop_on_first_error).  A DOCTYPE at the
+// end of the input is a handy sentinel: nearly every mode reports it, so it
+// shows whether the parse went on past the tokens before it.
+inline int parser_errors_at_stop(std::string html, TansyTag context = TANSY_TAG_LAST,
+                                 TansyNamespaceEnum ns = TANSY_NAMESPACE_HTML) {
+  TansyOptions options = kTansyDefaultOptions;
+  options.stop_on_first_error = true;
+  options.fragment_context = context;
+  options.fragment_namespace = ns;
+  return Parsed(std::move(html), options).parser_errors();
+}
+
 inline bool has_flags(const TansyNode* node, unsigned flags) {
   return (static_cast<unsigned>(node->parse_flags) & flags) == flags;
 }

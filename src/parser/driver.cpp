@@ -167,6 +167,28 @@ bool handle_token(TansyParser* parser, TansyToken* token) {
 
 void finish_parsing(TansyParser* parser, TansyToken* token) {
   TansyParserState* state = parser->_parser_state;
+  // A parse that stopped early may end on a character token that is already
+  // in the pending run: the run's span then reaches to the end of that token,
+  // not to its start.
+  bool handled_character = !state->_reprocess_current_token &&
+                           (is_character_like(token) || token->type == TANSY_TOKEN_CDATA);
+  if (handled_character && state->_text_node._buffer.length > 0) {
+    TansyToken end_of_token = *token;
+    end_of_token.type = TANSY_TOKEN_EOF;
+    end_of_token.original_text.data += token->original_text.length;
+    end_of_token.original_text.length = 0;
+    state->_current_token = &end_of_token;
+    if (state->_insertion_mode == TANSY_INSERTION_MODE_IN_TABLE_TEXT) {
+      // Text collected directly in a table is placed by the table-text
+      // rules (in front of the table unless it is all white space), as the
+      // next token would have had it placed.
+      handle_in_table_text(parser, &end_of_token);
+      state->_reprocess_current_token = false;
+    } else {
+      maybe_flush_text_node_buffer(parser);
+    }
+    state->_current_token = token;
+  }
   maybe_flush_text_node_buffer(parser);
   while (TansyNode* node = pop_current_node(parser)) {
     bool closed_by_own_end_tag =

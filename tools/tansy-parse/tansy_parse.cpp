@@ -174,10 +174,15 @@ Settings parse_command_line(int argc, char** argv) {
       case ':':
         fail(std::string("option '") + argv[optind - 1] + "' needs a value (see --help)");
       default: {
-        std::string text = argv[optind - 1];
-        if (text.rfind("--", 0) != 0) {
+        // getopt names the offending option in optopt: the letter of an
+        // unknown short option (inside a group such as -qx, argv[optind - 1]
+        // is still the word before the group), the value of a long option
+        // given a value it does not take, or 0 for an unknown long option.
+        bool long_option_with_value = optopt >= kFormat || optopt == 'h' || optopt == 'V';
+        if (optopt != 0 && !long_option_with_value) {
           fail(std::string("unknown option '-") + static_cast<char>(optopt) + "' (see --help)");
         }
+        std::string text = argv[optind - 1];
         if (optopt != 0) {
           // A known long option that takes no value was given one.
           fail("option '" + text.substr(0, text.find('=')) + "' takes no value (see --help)");

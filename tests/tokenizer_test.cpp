@@ -21,6 +21,7 @@ struct Tok {
   TansyTokenType type;
   int character = 0;
   std::string text;  // comment text, DOCTYPE name
+  bool force_quirks = false, has_public = false, has_system = false;  // DOCTYPE flags
   TansyTag tag = TANSY_TAG_LAST;
   bool self_closing = false;
   std::vector<Attr> attrs;
@@ -86,6 +87,9 @@ class TokenizerTest : public tansy_test::ParserContextTest {
         break;
       case TANSY_TOKEN_DOCTYPE:
         t.text = token.v.doc_type.name;
+        t.force_quirks = token.v.doc_type.force_quirks;
+        t.has_public = token.v.doc_type.has_public_identifier;
+        t.has_system = token.v.doc_type.has_system_identifier;
         break;
       default:
         t.character = token.v.character;
@@ -578,6 +582,115 @@ TEST_F(TokenizerTest, DoctypeFields) {
   EXPECT_TRUE(token.v.doc_type.force_quirks);
   EXPECT_EQ(error(1).type, TANSY_ERR_DOCTYPE_ID_PREMATURE_CLOSE);
   tansy_token_destroy(&parser_, &token);
+}
+
+// Every kind of step that emits a token, with the result the lexer reports
+// for it: false only when the emitting step itself recorded an error.
+TEST_F(TokenizerTest, EmittingStepResults) {
+  struct Case {
+    std::string input;
+    TansyTokenizerEnum state;
+    TansyTokenType type;  // of the first token
+    bool result;
+    std::vector<TansyErrorType> errors;  // everything recorded up to that token
+  } cases[] = {
+      {"&amp;", TANSY_LEX_DATA, TANSY_TOKEN_CHARACTER, true, {}},
+      {"&amp", TANSY_LEX_DATA, TANSY_TOKEN_CHARACTER, false,
+       {TANSY_ERR_NAMED_CHAR_REF_WITHOUT_SEMICOLON}},
+      {"&#;", TANSY_LEX_DATA, TANSY_TOKEN_CHARACTER, false, {TANSY_ERR_NUMERIC_CHAR_REF_NO_DIGITS}},
+      {"&#65", TANSY_LEX_RCDATA, TANSY_TOKEN_CHARACTER, false,
+       {TANSY_ERR_NUMERIC_CHAR_REF_WITHOUT_SEMICOLON}},
+      {std::string("\0", 1), TANSY_LEX_RAWTEXT, TANSY_TOKEN_CHARACTER, false,
+       {TANSY_ERR_NULL_CHARACTER}},
+      {std::string("\0", 1), TANSY_LEX_PLAINTEXT, TANSY_TOKEN_CHARACTER, false,
+       {TANSY_ERR_NULL_CHARACTER}},
+      {"<", TANSY_LEX_DATA, TANSY_TOKEN_CHARACTER, false, {TANSY_ERR_TAG_OPEN_INVALID}},
+      {"</", TANSY_LEX_DATA, TANSY_TOKEN_CHARACTER, true, {TANSY_ERR_EOF_AFTER_END_TAG_OPEN}},
+      {"<a b=>", TANSY_LEX_DATA, TANSY_TOKEN_START_TAG, false, {TANSY_ERR_ATTR_VALUE_MISSING}},
+      {"<a =x>", TANSY_LEX_DATA, TANSY_TOKEN_START_TAG, true, {TANSY_ERR_ATTR_NAME_INVALID}},
+      {"<!-->", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, false, {TANSY_ERR_COMMENT_MALFORMED}},
+      {"<!--->", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, false, {TANSY_ERR_COMMENT_MALFORMED}},
+      {"<!-- -", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, false, {TANSY_ERR_EOF_IN_COMMENT}},
+      {"<!-- --->", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, true,
+       {TANSY_ERR_COMMENT_DASH_AFTER_DASHES}},
+      {"<!-- --!>", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, true,
+       {TANSY_ERR_COMMENT_BANG_AFTER_DASHES}},
+      {"<!-- --!", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, false,
+       {TANSY_ERR_COMMENT_BANG_AFTER_DASHES, TANSY_ERR_EOF_IN_COMMENT_END_BANG}},
+      {"<?x>", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, true, {TANSY_ERR_TAG_OPEN_QUESTION_MARK}},
+      {"<!x", TANSY_LEX_DATA, TANSY_TOKEN_COMMENT, true, {TANSY_ERR_BAD_MARKUP_DECLARATION}},
+      {"<!DOCTYPE html>", TANSY_LEX_DATA, TANSY_TOKEN_DOCTYPE, true, {}},
+      {"<!DOCTYPE html x>", TANSY_LEX_DATA, TANSY_TOKEN_DOCTYPE, false,
+       {TANSY_ERR_DOCTYPE_BAD_KEYWORD}},
+      {"<!DOCTYPE html PUBLIC \"x\"y>", TANSY_LEX_DATA, TANSY_TOKEN_DOCTYPE, false,
+       {TANSY_ERR_DOCTYPE_INVALID}},
+      {"<!DOCTYPE html PUBLIC\"x\">", TANSY_LEX_DATA, TANSY_TOKEN_DOCTYPE, true,
+       {TANSY_ERR_DOCTYPE_INVALID}},
+      {"<!DOCTYPE html SYSTEM>", TANSY_LEX_DATA, TANSY_TOKEN_DOCTYPE, false,
+       {TANSY_ERR_DOCTYPE_ID_PREMATURE_CLOSE}},
+      {"<!--x", TANSY_LEX_SCRIPT, TANSY_TOKEN_CHARACTER, true, {}},
+  };
+  for (const Case& c : cases) {
+    tansy_destroy_errors(&parser_);
+    tansy_init_errors(&parser_);
+    start(c.input, c.state, TANSY_TAG_SCRIPT);
+    Tok t = next();
+    const std::string name = testing::PrintToString(c.input);
+    EXPECT_EQ(t.type, c.type) << name;
+    EXPECT_EQ(t.result, c.result) << name;
+    ASSERT_EQ(output_.errors.length, c.errors.size()) << name;
+    for (size_t i = 0; i < c.errors.size(); ++i) EXPECT_EQ(error(i).type, c.errors[i]) << name;
+  }
+
+  // End of input in escaped script: the error comes with the end-of-file
+  // token, which is still a successful step.
+  std::vector<Tok> t = lex_all("<!--x", TANSY_LEX_SCRIPT, TANSY_TAG_SCRIPT);
+  EXPECT_EQ(t.back().type, TANSY_TOKEN_EOF);
+  EXPECT_TRUE(t.back().result);
+  ASSERT_EQ(output_.errors.length, 1u);
+  EXPECT_EQ(error(0).type, TANSY_ERR_EOF_IN_ESCAPED_SCRIPT);
+}
+
+// Which malformed DOCTYPEs are emitted with force-quirks set.
+TEST_F(TokenizerTest, DoctypeForceQuirks) {
+  struct Case {
+    std::string input;
+    bool force_quirks, has_public, has_system, result;
+  } cases[] = {
+      {"<!DOCTYPE html>", false, false, false, true},
+      {"<!DOCTYPE html PUBLIC \"p\">", false, true, false, true},
+      {"<!DOCTYPE html PUBLIC \"p\" >", false, true, false, true},
+      {"<!DOCTYPE html SYSTEM 's'>", false, false, true, true},
+      {"<!DOCTYPEhtml>", false, false, false, true},
+      {std::string("<!DOCTYPE \0>", 12), true, false, false, true},
+      {std::string("<!DOCTYPE \0a>", 13), false, false, false, true},
+      {"<!DOCTYPE>", true, false, false, false},
+      {"<!DOCTYPE", true, false, false, false},
+      {"<!DOCTYPE html", true, false, false, false},
+      {"<!DOCTYPE html ", true, false, false, false},
+      {"<!DOCTYPE html bogus>", true, false, false, false},
+      {"<!DOCTYPE html PUBLIC>", true, false, false, false},
+      {"<!DOCTYPE html PUBLIC x>", true, false, false, false},
+      {"<!DOCTYPE html PUBLIC \"p", true, true, false, false},
+      {"<!DOCTYPE html PUBLIC \"p\" x>", true, true, false, false},
+      {"<!DOCTYPE html PUBLIC \"p\" \"s", true, true, true, false},
+      {"<!DOCTYPE html SYSTEM 's'", true, false, true, false},
+      // Junk after the system identifier does not set the flag.
+      {"<!DOCTYPE html SYSTEM 's' x>", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    tansy_destroy_errors(&parser_);
+    tansy_init_errors(&parser_);
+    std::vector<Tok> t = lex_all(c.input);
+    const std::string name = testing::PrintToString(c.input);
+    ASSERT_EQ(t.size(), 2u) << name;
+    ASSERT_EQ(t[0].type, TANSY_TOKEN_DOCTYPE) << name;
+    EXPECT_EQ(t[0].force_quirks, c.force_quirks) << name;
+    EXPECT_EQ(t[0].has_public, c.has_public) << name;
+    EXPECT_EQ(t[0].has_system, c.has_system) << name;
+    EXPECT_EQ(t[0].result, c.result) << name;
+    EXPECT_EQ(t[0].span, c.input) << name;
+  }
 }
 
 TEST_F(TokenizerTest, ForeignFlagIsReadAtTheMarkupDeclaration) {

@@ -132,6 +132,27 @@ LexStepResult start_escaped_lt(TansyParser* parser) {
   return LEX_CONTINUE;
 }
 
+// The double-escape start and end states read a word after "<" or "</":
+// letters collect into the script data buffer, and the first space, "/" or
+// ">" switches the escape level by whether the word was "script".  Anything
+// else leaves the escape level as it was (`otherwise`) and is reconsumed.
+LexStepResult handle_double_escape_boundary(TansyParser* parser, TansyTokenizerState* tokenizer,
+                                            int c, TansyToken* output, TansyTokenizerEnum if_script,
+                                            TansyTokenizerEnum otherwise) {
+  if (is_lexer_space(c) || c == '/' || c == '>') {
+    set_state(parser, script_data_buffer_is_script(tokenizer) ? if_script : otherwise);
+    return emit_char(parser, c, output);
+  }
+  if (is_alpha(c)) {
+    tansy_string_buffer_append_codepoint(parser, ascii_to_lower(c),
+                                         &tokenizer->_script_data_buffer);
+    return emit_char(parser, c, output);
+  }
+  set_state(parser, otherwise);
+  tokenizer->_reconsume = true;
+  return LEX_CONTINUE;
+}
+
 }  // namespace
 
 TANSY_DECLARE_LEX_STATE(handle_rcdata_state) {
@@ -175,8 +196,7 @@ TANSY_DECLARE_LEX_STATE(handle_rcdata_end_tag_name_state) {
 }
 
 TANSY_DECLARE_LEX_STATE(handle_rawtext_lt_state) {
-  return handle_lt(parser, tokenizer, c, output, TANSY_LEX_RAWTEXT_END_TAG_OPEN,
-                   TANSY_LEX_RAWTEXT);
+  return handle_lt(parser, tokenizer, c, output, TANSY_LEX_RAWTEXT_END_TAG_OPEN, TANSY_LEX_RAWTEXT);
 }
 
 TANSY_DECLARE_LEX_STATE(handle_rawtext_end_tag_open_state) {
@@ -304,19 +324,8 @@ TANSY_DECLARE_LEX_STATE(handle_script_escaped_end_tag_name_state) {
 }
 
 TANSY_DECLARE_LEX_STATE(handle_script_double_escaped_start_state) {
-  if (is_lexer_space(c) || c == '/' || c == '>') {
-    set_state(parser, script_data_buffer_is_script(tokenizer) ? TANSY_LEX_SCRIPT_DOUBLE_ESCAPED
-                                                              : TANSY_LEX_SCRIPT_ESCAPED);
-    return emit_char(parser, c, output);
-  }
-  if (is_alpha(c)) {
-    tansy_string_buffer_append_codepoint(parser, ascii_to_lower(c),
-                                         &tokenizer->_script_data_buffer);
-    return emit_char(parser, c, output);
-  }
-  set_state(parser, TANSY_LEX_SCRIPT_ESCAPED);
-  tokenizer->_reconsume = true;
-  return LEX_CONTINUE;
+  return handle_double_escape_boundary(parser, tokenizer, c, output,
+                                       TANSY_LEX_SCRIPT_DOUBLE_ESCAPED, TANSY_LEX_SCRIPT_ESCAPED);
 }
 
 TANSY_DECLARE_LEX_STATE(handle_script_double_escaped_state) {
@@ -386,19 +395,8 @@ TANSY_DECLARE_LEX_STATE(handle_script_double_escaped_lt_state) {
 }
 
 TANSY_DECLARE_LEX_STATE(handle_script_double_escaped_end_state) {
-  if (is_lexer_space(c) || c == '/' || c == '>') {
-    set_state(parser, script_data_buffer_is_script(tokenizer) ? TANSY_LEX_SCRIPT_ESCAPED
-                                                              : TANSY_LEX_SCRIPT_DOUBLE_ESCAPED);
-    return emit_char(parser, c, output);
-  }
-  if (is_alpha(c)) {
-    tansy_string_buffer_append_codepoint(parser, ascii_to_lower(c),
-                                         &tokenizer->_script_data_buffer);
-    return emit_char(parser, c, output);
-  }
-  set_state(parser, TANSY_LEX_SCRIPT_DOUBLE_ESCAPED);
-  tokenizer->_reconsume = true;
-  return LEX_CONTINUE;
+  return handle_double_escape_boundary(parser, tokenizer, c, output, TANSY_LEX_SCRIPT_ESCAPED,
+                                       TANSY_LEX_SCRIPT_DOUBLE_ESCAPED);
 }
 
 TANSY_DECLARE_LEX_STATE(handle_cdata_state) {
